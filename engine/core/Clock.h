@@ -1,0 +1,68 @@
+#pragma once
+// Frame time, run time since start, UTC now and the local time zone; real or virtual.
+#include <cstdint>
+
+namespace pm {
+
+class IClock {
+public:
+    virtual ~IClock() = default;
+    // Starts a new frame: frame time and run time move on.
+    virtual void BeginFrame() = 0;
+    // Seconds the current frame covers.
+    virtual double FrameTime() const = 0;
+    // Monotonic seconds since the clock started, as of the current frame.
+    virtual double RunTime() const = 0;
+    virtual uint64_t FrameCount() const = 0;
+    // Device wall clock, milliseconds since the Unix epoch.
+    virtual int64_t UtcNowMs() const = 0;
+    // Offset of the device's time zone from UTC at the given moment, seconds east of UTC.
+    virtual int32_t LocalOffsetSeconds(int64_t utcMs) const = 0;
+};
+
+class RealClock final : public IClock {
+public:
+    RealClock();
+    void BeginFrame() override;
+    double FrameTime() const override { return _frameTime; }
+    double RunTime() const override { return _runTime; }
+    uint64_t FrameCount() const override { return _frames; }
+    int64_t UtcNowMs() const override;
+    int32_t LocalOffsetSeconds(int64_t utcMs) const override;
+
+private:
+    int64_t _startNs;
+    double _frameTime = 0;
+    double _runTime = 0;
+    uint64_t _frames = 0;
+};
+
+// 1/60 s per frame; wall clock and time zone set by tests. Wall time moves with run time.
+class VirtualClock final : public IClock {
+public:
+    static constexpr double kFrameSeconds = 1.0 / 60.0;
+
+    explicit VirtualClock(int64_t utcStartMs = 1'767'225'600'000, int32_t offsetSeconds = 0);
+    void BeginFrame() override;
+    double FrameTime() const override { return _frameTime; }
+    double RunTime() const override { return _runTime; }
+    uint64_t FrameCount() const override { return _frames; }
+    int64_t UtcNowMs() const override;
+    int32_t LocalOffsetSeconds(int64_t) const override { return _offset; }
+
+    void SetUtcNowMs(int64_t ms);
+    void SetLocalOffsetSeconds(int32_t s) { _offset = s; }
+    // The next frame covers this many seconds instead of 1/60 (a long frame).
+    void SetNextFrameTime(double seconds) { _nextFrame = seconds; }
+
+private:
+    double _frameTime = 0;
+    double _runTime = 0;
+    double _nextFrame = kFrameSeconds;
+    uint64_t _frames = 0;
+    int64_t _utcBaseMs;
+    double _utcBaseRun = 0;
+    int32_t _offset;
+};
+
+}  // namespace pm
