@@ -1,0 +1,175 @@
+#include "engine/scene/Node.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <stdexcept>
+
+namespace pm {
+
+Node* NodeHandle::Get() const {
+    auto p = _node.lock();
+    return p ? *p : nullptr;
+}
+
+Affine Affine::operator*(const Affine& o) const {
+    return {a * o.a + c * o.b,         b * o.a + d * o.b,         a * o.c + c * o.d,
+            b * o.c + d * o.d,         a * o.tx + c * o.ty + tx,  b * o.tx + d * o.ty + ty};
+}
+
+Affine Affine::Inverse() const {
+    float det = a * d - b * c;
+    if (std::abs(det) < 1e-12f) return {};
+    float ia = d / det, ib = -b / det, ic = -c / det, id = a / det;
+    return {ia, ib, ic, id, -(ia * tx + ic * ty), -(ib * tx + id * ty)};
+}
+
+Vec2 Affine::ScaleXY() const { return {std::sqrt(a * a + b * b), std::sqrt(c * c + d * d)}; }
+
+float Affine::RotationDegrees() const { return std::atan2(b, a) * 180.f / std::numbers::pi_v<float>; }
+
+Node::Node(std::string name) : _name(std::move(name)), _self(std::make_shared<Node*>(this)) {}
+
+Node::~Node() { *_self = nullptr; }
+
+Node& Node::AddChild(std::unique_ptr<Node> child) {
+    child->_parent = this;
+    _children.push_back(std::move(child));
+    return *_children.back();
+}
+
+Node& Node::AddChild(std::string name) { return AddChild(std::make_unique<Node>(std::move(name))); }
+
+std::unique_ptr<Node> Node::Detach() {
+    if (!_parent) throw std::logic_error("Detach on a root node");
+    auto& siblings = _parent->_children;
+    auto it = std::find_if(siblings.begin(), siblings.end(), [&](const auto& c) { return c.get() == this; });
+    std::unique_ptr<Node> self = std::move(*it);
+    siblings.erase(it);
+    _parent = nullptr;
+    return self;
+}
+
+void Node::SetParent(Node& newParent) {
+    for (Node* p = &newParent; p; p = p->_parent)
+        if (p == this) throw std::logic_error("a node cannot become its own descendant");
+    newParent.AddChild(Detach());
+}
+
+void Node::Destroy() { Detach(); }
+
+Node* Node::Find(const std::string& path) const {
+    auto slash = path.find('/');
+    std::string head = path.substr(0, slash);
+    for (auto& c : _children) {
+        if (c->_name != head) continue;
+        if (slash == std::string::npos) return c.get();
+        if (Node* found = c->Find(path.substr(slash + 1))) return found;
+    }
+    return nullptr;
+}
+
+Node* Node::FindDeep(const std::string& name) const {
+    for (auto& c : _children)
+        if (c->_name == name) return c.get();
+    for (auto& c : _children)
+        if (Node* found = c->FindDeep(name)) return found;
+    return nullptr;
+}
+
+void Node::SetSiblingIndex(size_t index) {
+    if (!_parent) return;
+    auto& siblings = _parent->_children;
+    auto it = std::find_if(siblings.begin(), siblings.end(), [&](const auto& c) { return c.get() == this; });
+    auto self = std::move(*it);
+    siblings.erase(it);
+    index = std::min(index, siblings.size());
+    siblings.insert(siblings.begin() + static_cast<std::ptrdiff_t>(index), std::move(self));
+}
+
+size_t Node::SiblingIndex() const {
+    if (!_parent) return 0;
+    auto& siblings = _parent->_children;
+    auto it = std::find_if(siblings.begin(), siblings.end(), [&](const auto& c) { return c.get() == this; });
+    return static_cast<size_t>(it - siblings.begin());
+}
+
+bool Node::ActiveInHierarchy() const {
+    for (const Node* n = this; n; n = n->_parent)
+        if (!n->activeSelf) return false;
+    return true;
+}
+
+Affine Node::LocalMatrix() const {
+    constexpr float kDeg = std::numbers::pi_v<float> / 180.f;
+    float rz = rotation.z * kDeg;
+    // A turn about y shows as a horizontal squash, so a half turn mirrors the node.
+    float squash = std::cos(rotation.y * kDeg);
+    float squashY = std::cos(rotation.x * kDeg);
+    float sx = scale.x * squash, sy = scale.y * squashY;
+    float cz = std::cos(rz), sz = std::sin(rz);
+    Vec2 offset{position.x, position.y};
+    if (_parent) {
+        offset.x += (anchor.x - _parent->pivot.x) * _parent->size.x;
+        offset.y += (anchor.y - _parent->pivot.y) * _parent->size.y;
+    }
+    return {cz * sx, sz * sx, -sz * sy, cz * sy, offset.x, offset.y};
+}
+
+Affine Node::WorldMatrix() const {
+    Affine m = LocalMatrix();
+    for (const Node* p = _parent; p; p = p->_parent) m = p->LocalMatrix() * m;
+    return m;
+}
+
+Vec2 Node::WorldPosition() const {
+    Affine m = WorldMatrix();
+    return {m.tx, m.ty};
+}
+
+void Node::SetWorldPosition(Vec2 p) {
+    Vec2 local = p;
+    if (_parent) {
+        Affine parentWorld = _parent->WorldMatrix();
+        Affine withoutOwn = LocalMatrix();
+        // Solve parent * (T_offset + position) = p for position.
+        Vec2 inParent = parentWorld.Inverse().Apply(p);
+        local = {inParent.x - (withoutOwn.tx - position.x), inParent.y - (withoutOwn.ty - position.y)};
+    }
+    position.x = local.x;
+    position.y = local.y;
+}
+
+float Node::EffectiveAlpha() const {
+    float alpha = 1.f;
+    for (const Node* n = this; n; n = n->_parent)
+        if (n->_group) alpha *= n->_group->alpha;
+    return alpha;
+}
+
+bool Node::InputEnabled() const {
+    for (const Node* n = this; n; n = n->_parent)
+        if (n->_group && (!n->_group->interactable || !n->_group->blocksRaycasts)) return false;
+    return true;
+}
+
+template <class T>
+static T& Ensure(std::unique_ptr<T>& slot) {
+    if (!slot) slot = std::make_unique<T>();
+    return *slot;
+}
+
+Sprite& Node::AddSprite() { return Ensure(_sprite); }
+Text& Node::AddText() { return Ensure(_text); }
+FilledImage& Node::AddFilledImage() { return Ensure(_image); }
+CanvasGroup& Node::AddCanvasGroup() { return Ensure(_group); }
+Button& Node::AddButton() { return Ensure(_button); }
+Toggle& Node::AddToggle() { return Ensure(_toggle); }
+
+void Node::SetToggle(bool isOn) {
+    AddToggle().isOn = isOn;
+    if (Node* on = Find("On")) on->SetActive(isOn);
+    if (Node* off = Find("Off")) off->SetActive(!isOn);
+}
+
+}  // namespace pm

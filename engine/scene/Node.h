@@ -1,0 +1,128 @@
+#pragma once
+// A node of the scene tree: transform, children it owns, and optional components.
+//
+// World nodes live in world units (y up) under the game camera; UI nodes live in reference pixels
+// of the 1080 x 1920 canvas (y up, origin at the parent's anchor point) under the UI camera.
+#include "engine/core/Math.h"
+#include "engine/scene/Components.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pm {
+
+class Node;
+
+// A weak reference to a node: empty once the node is destroyed, so tweens and tasks never dangle.
+class NodeHandle {
+public:
+    NodeHandle() = default;
+    Node* Get() const;
+    explicit operator bool() const { return Get() != nullptr; }
+    Node* operator->() const { return Get(); }
+    bool operator==(const NodeHandle& o) const { return Get() == o.Get(); }
+
+private:
+    friend class Node;
+    explicit NodeHandle(std::weak_ptr<Node*> n) : _node(std::move(n)) {}
+    std::weak_ptr<Node*> _node;
+};
+
+// 2D affine transform: x' = a*x + c*y + tx, y' = b*x + d*y + ty.
+struct Affine {
+    float a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
+    Vec2 Apply(Vec2 p) const { return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty}; }
+    Affine operator*(const Affine& o) const;  // this after o
+    Affine Inverse() const;
+    Vec2 ScaleXY() const;                      // lengths of the two axes
+    float RotationDegrees() const;             // angle of the x axis
+};
+
+class Node {
+public:
+    explicit Node(std::string name = "Node");
+    ~Node();
+    Node(const Node&) = delete;
+    Node& operator=(const Node&) = delete;
+
+    const std::string& Name() const { return _name; }
+    void SetName(std::string n) { _name = std::move(n); }
+    NodeHandle Handle() const { return NodeHandle(_self); }
+
+    // Tree. A child belongs to its parent; Detach hands ownership back to the caller.
+    Node* Parent() const { return _parent; }
+    Node& AddChild(std::unique_ptr<Node> child);
+    Node& AddChild(std::string name);
+    std::unique_ptr<Node> Detach();
+    // Moves this node under another parent, keeping ownership inside the tree.
+    void SetParent(Node& newParent);
+    void Destroy();  // removes and frees this node (not allowed on a root)
+    const std::vector<std::unique_ptr<Node>>& Children() const { return _children; }
+    size_t ChildCount() const { return _children.size(); }
+    Node* Child(size_t i) const { return i < _children.size() ? _children[i].get() : nullptr; }
+    // Direct child by name; a "A/B" path walks down.
+    Node* Find(const std::string& path) const;
+    // First node of that name anywhere below.
+    Node* FindDeep(const std::string& name) const;
+    void SetSiblingIndex(size_t index);
+    size_t SiblingIndex() const;
+
+    // Transform, relative to the parent.
+    Vec3 position{0, 0, 0};
+    Vec3 scale{1, 1, 1};
+    Vec3 rotation{0, 0, 0};  // degrees; z turns, y squashes horizontally (a flip reads as a flip)
+    // UI layout: size in reference pixels, anchor point in the parent's rect and own pivot (0..1).
+    Vec2 size{0, 0};
+    Vec2 anchor{0.5f, 0.5f};
+    Vec2 pivot{0.5f, 0.5f};
+
+    bool activeSelf = true;
+    bool ActiveInHierarchy() const;
+    void SetActive(bool a) { activeSelf = a; }
+
+    // Overlays: a node with a sorting order draws after every node of a lower order.
+    std::optional<int> sortingOrder;
+
+    // Local transform and its composition up to the root.
+    Affine LocalMatrix() const;
+    Affine WorldMatrix() const;
+    Vec2 WorldPosition() const;
+    void SetWorldPosition(Vec2 p);
+    // Product of every CanvasGroup alpha from the root down to this node.
+    float EffectiveAlpha() const;
+    // False when a CanvasGroup above switches input off.
+    bool InputEnabled() const;
+
+    // Components, at most one of each.
+    Sprite& AddSprite();
+    Text& AddText();
+    FilledImage& AddFilledImage();
+    CanvasGroup& AddCanvasGroup();
+    Button& AddButton();
+    Toggle& AddToggle();
+    Sprite* GetSprite() const { return _sprite.get(); }
+    Text* GetText() const { return _text.get(); }
+    FilledImage* GetFilledImage() const { return _image.get(); }
+    CanvasGroup* GetCanvasGroup() const { return _group.get(); }
+    Button* GetButton() const { return _button.get(); }
+    Toggle* GetToggle() const { return _toggle.get(); }
+
+    // Sets the Toggle's state and shows its "On" or "Off" child to match.
+    void SetToggle(bool isOn);
+
+private:
+    std::string _name;
+    Node* _parent = nullptr;
+    std::vector<std::unique_ptr<Node>> _children;
+    std::shared_ptr<Node*> _self;
+    std::unique_ptr<Sprite> _sprite;
+    std::unique_ptr<Text> _text;
+    std::unique_ptr<FilledImage> _image;
+    std::unique_ptr<CanvasGroup> _group;
+    std::unique_ptr<Button> _button;
+    std::unique_ptr<Toggle> _toggle;
+};
+
+}  // namespace pm
