@@ -48,26 +48,35 @@ public:
     template <class I, class Impl = I>
     void Bind() {
         static_assert(std::is_base_of_v<I, Impl>);
-        _bindings[typeid(I)] = Binding{typeid(I).name(), [this]() -> Instance {
+        Binding b;
+        b.name = typeid(I).name();
+        b.factory = [this]() -> Instance {
             auto* impl = Construct<Impl>();
             return Instance{std::shared_ptr<void>(impl, [](void* p) { delete static_cast<Impl*>(p); }),
                             static_cast<void*>(static_cast<I*>(impl))};
-        }};
+        };
+        _bindings[typeid(I)] = std::move(b);
     }
     // Binds to an object built by the given factory (still created on first request).
     template <class I, class Impl>
     void Bind(std::function<std::unique_ptr<Impl>(ServiceRegistry&)> factory) {
-        _bindings[typeid(I)] = Binding{typeid(I).name(), [this, factory]() -> Instance {
+        Binding b;
+        b.name = typeid(I).name();
+        b.factory = [this, factory]() -> Instance {
             Impl* impl = factory(*this).release();
             return Instance{std::shared_ptr<void>(impl, [](void* p) { delete static_cast<Impl*>(p); }),
                             static_cast<void*>(static_cast<I*>(impl))};
-        }};
+        };
+        _bindings[typeid(I)] = std::move(b);
     }
     // Binds to an object that the caller owns and keeps alive for the registry's life.
     template <class I>
     void BindInstance(I& existing) {
-        _bindings[typeid(I)] = Binding{typeid(I).name(), nullptr, Instance{nullptr, static_cast<void*>(&existing)}};
-        _bindings[typeid(I)].created = true;
+        Binding b;
+        b.name = typeid(I).name();
+        b.instance.iface = static_cast<void*>(&existing);
+        b.created = true;
+        _bindings[typeid(I)] = std::move(b);
     }
 
     template <class I>

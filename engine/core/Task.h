@@ -309,7 +309,11 @@ class TaskCompletionSource {
         }
     };
 
-    static Task<T> Wait(std::shared_ptr<State> state) { co_return co_await Awaiter{std::move(state)}; }
+    static Task<T> Wait(std::shared_ptr<State> state) {
+        // A named awaiter: g++ 12 destroys a non-trivial temporary awaiter twice inside co_return.
+        Awaiter awaiter{std::move(state)};
+        co_return co_await awaiter;
+    }
 
 public:
     TaskCompletionSource() : _state(std::make_shared<State>()) {}
