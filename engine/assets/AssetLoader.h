@@ -1,0 +1,84 @@
+#pragma once
+// Loads assets by key from the built asset folder, synchronously or on a later frame.
+//
+// Keys name files without extension: "UI/UIGame" is templates/UI/UIGame.json, "Dynamic/bg1" is
+// Dynamic/bg1.png, "Dynamic/AtlasBlock" is an atlas (Dynamic/AtlasBlock.png with its .json),
+// "Audio/merge" is Audio/merge.ogg (or .mp3). Every load takes a reference that Release gives back;
+// an asset whose references are all released leaves the cache.
+#include "engine/core/Task.h"
+#include "engine/platform/Audio.h"
+#include "engine/scene/Node.h"
+#include "engine/scene/Texture.h"
+
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace pm {
+
+class Atlas {
+public:
+    Atlas(std::shared_ptr<Texture> texture, std::map<std::string, SpriteFrame> frames)
+        : _texture(std::move(texture)), _frames(std::move(frames)) {}
+    // The named sprite; an empty frame when the atlas has none of that name.
+    SpriteFrame Get(const std::string& name) const;
+    bool Has(const std::string& name) const { return _frames.count(name) > 0; }
+    const std::map<std::string, SpriteFrame>& Frames() const { return _frames; }
+
+private:
+    std::shared_ptr<Texture> _texture;
+    std::map<std::string, SpriteFrame> _frames;
+};
+
+class AssetError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class AssetLoader {
+public:
+    AssetLoader(std::filesystem::path root, Audio* audio);
+
+    const std::filesystem::path& Root() const { return _root; }
+    std::filesystem::path FontPath(bool bold) const;
+
+    SpriteFrame LoadSprite(const std::string& key);
+    std::shared_ptr<Atlas> LoadAtlas(const std::string& key);
+    std::shared_ptr<AudioClip> LoadClip(const std::string& key);
+    // A new node tree built from the template; the template itself stays cached.
+    std::unique_ptr<Node> Instantiate(const std::string& key);
+
+    // The same loads, completing on a later frame as an asynchronous load would.
+    Task<SpriteFrame> LoadSpriteAsync(std::string key);
+    Task<std::shared_ptr<Atlas>> LoadAtlasAsync(std::string key);
+    Task<std::shared_ptr<AudioClip>> LoadClipAsync(std::string key);
+    Task<std::unique_ptr<Node>> InstantiateAsync(std::string key);
+
+    // Gives back one reference taken by a load of that key.
+    void Release(const std::string& key);
+    bool IsCached(const std::string& key) const { return _cache.count(key) > 0; }
+
+private:
+    struct Entry {
+        std::shared_ptr<void> asset;
+        int references = 0;
+    };
+    template <class T, class Make>
+    std::shared_ptr<T> Cached(const std::string& key, Make make);
+    std::shared_ptr<Texture> LoadTexture(const std::string& key, const std::filesystem::path& file);
+    std::unique_ptr<Node> Build(const nlohmann::json& desc);
+    void ApplyDescription(Node& node, const nlohmann::json& desc);
+    SpriteFrame ResolveSprite(const nlohmann::json& desc);
+
+    std::filesystem::path _root;
+    Audio* _audio;
+    std::map<std::string, Entry> _cache;
+    std::map<std::string, std::weak_ptr<void>> _alive;
+    // Parsed templates stay for the whole run: they are small and instantiated again and again.
+    std::map<std::string, nlohmann::json> _templates;
+};
+
+}  // namespace pm

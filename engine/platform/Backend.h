@@ -1,0 +1,27 @@
+#pragma once
+// Where frames are shown and input comes from: a real SDL window, or an offscreen headless target.
+#include "engine/platform/Pointer.h"
+
+#include <filesystem>
+
+struct SDL_Renderer;
+
+namespace pm {
+
+class Backend {
+public:
+    virtual ~Backend() = default;
+    virtual bool Headless() const = 0;
+    // Drawable size in pixels.
+    virtual int Width() const = 0;
+    virtual int Height() const = 0;
+    // Feeds pending input into the pointer; false once the user has asked to quit.
+    virtual bool PumpEvents(Pointer& pointer) = 0;
+    virtual SDL_Renderer* Renderer() = 0;
+    // Shows what was drawn this frame (headless: keeps it for a screenshot).
+    virtual void Present() = 0;
+    // Writes the last drawn frame as a PNG; false with the reason logged on failure.
+    virtual bool SaveScreenshot(const std::filesystem::path& file) = 0;
+};
+
+}  // namespace pm
