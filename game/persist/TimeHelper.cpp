@@ -1,0 +1,93 @@
+#include "game/persist/TimeHelper.h"
+
+#include "engine/core/FrameScheduler.h"
+#include "engine/core/Log.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+
+namespace pm {
+namespace {
+
+HttpClient* g_http = nullptr;
+IClock* g_clock = nullptr;
+std::string g_baseUrl;
+
+// Days from 0001-01-01 to 1970-01-01 in the proleptic Gregorian calendar.
+constexpr int64_t kDaysBeforeEpoch = 719162;
+
+int64_t FloorDiv(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+
+IClock& Clock() {
+    if (!g_clock) throw std::logic_error("TimeHelper used before TimeHelper::Use");
+    return *g_clock;
+}
+
+}  // namespace
+
+int64_t TimeHelper::GameStartStamp = 0;
+int64_t TimeHelper::DelayLoadTimes = 0;
+
+void TimeHelper::Use(HttpClient& http, IClock& clock, std::string baseUrl) {
+    g_http = &http;
+    g_clock = &clock;
+    g_baseUrl = std::move(baseUrl);
+}
+
+void TimeHelper::Reset() {
+    GameStartStamp = 0;
+    DelayLoadTimes = 0;
+}
+
+int64_t TimeHelper::RunSeconds() { return static_cast<int64_t>(Clock().RunTime()); }
+
+Task<ServerTimeData> TimeHelper::LodingServerTime() {
+    if (GameStartStamp != 0) co_return ServerTimeData{true, GameStartStamp + RunSeconds() - DelayLoadTimes};
+    if (!g_http) throw std::logic_error("TimeHelper used before TimeHelper::Use");
+    auto request = g_http->Get(g_baseUrl + "/timestamp");
+    while (!request->IsDone() && request->Error().empty()) co_await Delay(500);
+    if (!request->Error().empty()) co_return ServerTimeData{};
+    DelayLoadTimes = RunSeconds();
+    // A reply that is not the expected JSON means no server time, never an exception in every caller.
+    try {
+        auto body = nlohmann::json::parse(request->Body());
+        int64_t ms = body.at("timestamp").get<int64_t>();
+        GameStartStamp = static_cast<int64_t>(std::trunc(ms * 0.001));
+    } catch (const std::exception& e) {
+        Log::Error("TimeHelper: server time reply is not valid: {}", e.what());
+        co_return ServerTimeData{};
+    }
+    co_return ServerTimeData{true, GameStartStamp};
+}
+
+int32_t TimeHelper::TimeStampToDays(int64_t unixSecTimeStamp) {
+    int64_t offset = Clock().LocalOffsetSeconds(0);
+    return static_cast<int32_t>(FloorDiv(unixSecTimeStamp + offset, SEC_DAY) + kDaysBeforeEpoch);
+}
+
+std::string TimeHelper::FormatSecToH(int64_t sec) {
+    if (sec <= SEC_H) return std::to_string(sec / SEC_M) + "m " + std::to_string(sec % SEC_M) + "s";
+    int64_t h = sec / SEC_H, r = sec % SEC_H;
+    if (r < SEC_M) return std::to_string(h) + "h";
+    return std::to_string(h) + "h " + std::to_string(r / SEC_M) + "m " + std::to_string(r % SEC_M) + "s";
+}
+
+int64_t TimeHelper::Now(bool tenBits) {
+    int64_t sec = GameStartStamp != 0 ? GameStartStamp + RunSeconds() - DelayLoadTimes : Clock().UtcNowMs() / 1000;
+    return tenBits ? sec : sec * 1000;
+}
+
+int64_t TimeHelper::TodayStart(bool local, bool tenBits) {
+    int64_t now = Now(true);
+    int64_t offset = local ? Clock().LocalOffsetSeconds(now * 1000) : 0;
+    int64_t start = FloorDiv(now + offset, SEC_DAY) * SEC_DAY - offset;
+    return tenBits ? start : start * 1000;
+}
+
+int64_t TimeHelper::TomorrowStart(bool local, bool tenBits) {
+    int64_t start = TodayStart(local, true) + SEC_DAY;
+    return tenBits ? start : start * 1000;
+}
+
+}  // namespace pm

@@ -1,0 +1,115 @@
+#include "engine/core/FrameScheduler.h"
+#include "engine/core/Log.h"
+#include "game/persist/TimeHelper.h"
+#include "tests/support/LocalHttpServer.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+using namespace pm;
+
+namespace {
+
+struct TimeFixture : ::testing::Test {
+    VirtualClock clock{0, 8 * 3600};
+    FrameScheduler scheduler{clock};
+    FrameScheduler::Scope scope{scheduler};
+    HttpClient http;
+    test::LocalHttpServer server;
+    std::atomic<int> requests{0};
+    std::string body = R"({"timestamp": 1767225600123})";
+
+    void SetUp() override {
+        server.Routes().Get("/timestamp", [this](const httplib::Request&, httplib::Response& res) {
+            ++requests;
+            res.set_content(body, "application/json");
+        });
+        server.Start();
+        TimeHelper::Reset();
+        TimeHelper::Use(http, clock, server.BaseUrl());
+    }
+    void TearDown() override { TimeHelper::Reset(); }
+
+    void Frame() {
+        clock.BeginFrame();
+        scheduler.RunActions();
+        scheduler.FireTimers();
+        // On virtual time the network must look instant: wait (in real time) for replies in flight.
+        http.Poll();
+        while (http.PendingCount() > 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            http.Poll();
+        }
+    }
+    // Runs frames until the task ends (or a minute of virtual time has passed).
+    ServerTimeData Await(Task<ServerTimeData> t) {
+        for (int i = 0; i < 3600 && !t.IsDone(); ++i) Frame();
+        return t.Get();
+    }
+    void RunUntil(double runTime) {
+        while (clock.RunTime() < runTime) Frame();
+    }
+};
+
+}  // namespace
+
+TEST_F(TimeFixture, FirstAnswerIsCachedAgainstTheRunTimeClock) {
+    RunUntil(2.2);  // the reply is taken at the next 500 ms poll: run time 2.7 s
+    auto first = Await(TimeHelper::LodingServerTime());
+    ASSERT_TRUE(first.IsLoadSuc);
+    EXPECT_EQ(first.UnixSecTimeStamp, 1767225600);
+    EXPECT_EQ(TimeHelper::GameStartStamp, 1767225600);
+    EXPECT_EQ(TimeHelper::DelayLoadTimes, 2);
+
+    RunUntil(65.9);
+    auto later = TimeHelper::LodingServerTime();
+    ASSERT_TRUE(later.IsDone());  // answered from the cache, no request
+    EXPECT_EQ(later.Get().UnixSecTimeStamp, 1767225600 + 63);
+    EXPECT_EQ(requests.load(), 1);
+}
+
+TEST_F(TimeFixture, OfflineAnswersFalseThenALaterCallSucceeds) {
+    TimeHelper::Use(http, clock, "http://127.0.0.1:" + std::to_string(test::UnusedPort()));
+    auto offline = Await(TimeHelper::LodingServerTime());
+    EXPECT_FALSE(offline.IsLoadSuc);
+    EXPECT_EQ(offline.UnixSecTimeStamp, 0);
+    EXPECT_EQ(TimeHelper::GameStartStamp, 0);
+
+    TimeHelper::Use(http, clock, server.BaseUrl());
+    EXPECT_TRUE(Await(TimeHelper::LodingServerTime()).IsLoadSuc);
+}
+
+TEST_F(TimeFixture, ReplyThatIsNotTheExpectedJsonIsAFailureNotAnException) {
+    Log::Capture log;
+    for (std::string bad : {"not json", R"({"time": 5})", R"({"timestamp": "soon"})"}) {
+        body = bad;
+        auto answer = Await(TimeHelper::LodingServerTime());
+        EXPECT_FALSE(answer.IsLoadSuc) << bad;
+        EXPECT_EQ(TimeHelper::GameStartStamp, 0) << bad;
+    }
+    EXPECT_TRUE(log.ContainsError("server time reply is not valid"));
+}
+
+TEST(TimeHelperDays, DayNumbersChangeAtLocalMidnight) {
+    VirtualClock clock(0, 8 * 3600);  // UTC+8
+    HttpClient http;
+    TimeHelper::Use(http, clock, "http://127.0.0.1:1");
+    // 2026-01-01 00:00 local is 2025-12-31 16:00 UTC.
+    int64_t localMidnight = 1767225600 - 8 * 3600;
+    EXPECT_EQ(TimeHelper::TimeStampToDays(localMidnight) - TimeHelper::TimeStampToDays(localMidnight - 1), 1);
+    EXPECT_EQ(TimeHelper::TimeStampToDays(localMidnight + 86399), TimeHelper::TimeStampToDays(localMidnight));
+    EXPECT_EQ(TimeHelper::TimeStampToDays(localMidnight + 86400) - TimeHelper::TimeStampToDays(localMidnight), 1);
+    // 1970-01-01 00:00 local is day 719162 counted from 0001-01-01.
+    EXPECT_EQ(TimeHelper::TimeStampToDays(-8 * 3600), 719162);
+}
+
+TEST(TimeHelperFormat, CountDownLabels) {
+    struct Case {
+        int64_t sec;
+        const char* text;
+    };
+    for (auto c : {Case{59, "0m 59s"}, Case{3600, "60m 0s"}, Case{3630, "1h"}, Case{7384, "2h 3m 4s"}, Case{0, "0m 0s"},
+                   Case{3659, "1h"}, Case{3660, "1h 1m 0s"}})
+        EXPECT_EQ(TimeHelper::FormatSecToH(c.sec), c.text) << c.sec;
+}
