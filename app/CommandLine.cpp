@@ -1,0 +1,48 @@
+#include "app/CommandLine.h"
+
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <cstdlib>
+#include <regex>
+
+namespace pm::app {
+
+CommandLine ParseCommandLine(int argc, char** argv) {
+    CommandLine c;
+    CLI::App cli("Pathmerge: drag a path across equal tiles to merge them.", "pathmerge");
+    std::string size;
+    cli.add_flag("--headless", c.headless, "run without a window or sound, on virtual time");
+    cli.add_option("--size", size, "screen size in pixels, WxH (board rows follow the shape)");
+    cli.add_option("--data-dir", c.dataDir, "folder for the saved game, preferences and logs");
+    cli.add_option("--settings", c.settingsFile, "settings file to use instead of settings.json in the data folder");
+    cli.add_option("--seed", c.seed, "seed of the random source")->check(CLI::NonNegativeNumber);
+    cli.add_option("--frames", c.frames, "stop after this many frames")->check(CLI::PositiveNumber);
+    cli.add_option("--autoplay", c.autoplay, "let a bot play this many moves")->check(CLI::NonNegativeNumber);
+    cli.add_option("--screenshot", c.screenshot, "write the last frame as a PNG");
+    cli.add_option("--reward-url", c.rewardUrl, "base URL of the reward server");
+    cli.add_option("--time-url", c.timeUrl, "base URL of the game time server");
+    try {
+        cli.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        std::exit(cli.exit(e));
+    } catch (const CLI::ParseError& e) {
+        std::fprintf(stderr, "pathmerge: %s\n", e.what());
+        std::exit(2);
+    }
+    if (!size.empty()) {
+        std::smatch m;
+        static const std::regex shape(R"((\d{2,5})x(\d{2,5}))");
+        if (!std::regex_match(size, m, shape)) {
+            std::fprintf(stderr, "pathmerge: --size: expected WxH in pixels, got '%s'\n", size.c_str());
+            std::exit(2);
+        }
+        c.width = std::stoi(m[1]);
+        c.height = std::stoi(m[2]);
+        c.sizeGiven = true;
+    }
+    c.seedGiven = cli.count("--seed") > 0;
+    return c;
+}
+
+}  // namespace pm::app

@@ -1,0 +1,51 @@
+#pragma once
+// Web requests over libcurl's multi interface, driven by Poll() once per frame on the main thread.
+//
+// Game code either keeps the shared HttpRequest and polls IsDone() every frame, or awaits the Task
+// form; both complete inside Poll(), so nothing runs on another thread.
+#include "engine/io/HttpRequest.h"
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+namespace pm {
+
+class HttpClient {
+public:
+    static constexpr std::chrono::milliseconds kDefaultTimeout{30000};
+
+    HttpClient();
+    // Stops every request still running: each reads as done with an error, and awaiters are cancelled.
+    ~HttpClient();
+    HttpClient(const HttpClient&) = delete;
+    HttpClient& operator=(const HttpClient&) = delete;
+
+    // The time-out covers the whole request, connection included; zero means none.
+    std::shared_ptr<HttpRequest> Get(const std::string& url, const HttpHeaders& headers = {},
+                                     std::chrono::milliseconds timeout = kDefaultTimeout);
+    std::shared_ptr<HttpRequest> Post(const std::string& url, const std::string& body,
+                                      const HttpHeaders& headers = {},
+                                      std::chrono::milliseconds timeout = kDefaultTimeout);
+
+    Task<HttpResponse> GetAsync(const std::string& url, const HttpHeaders& headers = {},
+                                std::chrono::milliseconds timeout = kDefaultTimeout);
+    Task<HttpResponse> PostAsync(const std::string& url, const std::string& body, const HttpHeaders& headers = {},
+                                 std::chrono::milliseconds timeout = kDefaultTimeout);
+
+    // Moves every transfer on without blocking and completes the ones that ended.
+    void Poll();
+    size_t PendingCount() const { return _transfers.size(); }
+
+private:
+    struct Transfer;
+
+    std::shared_ptr<HttpRequest> Start(const std::string& url, const std::string* body, const HttpHeaders& headers,
+                                       std::chrono::milliseconds timeout);
+
+    void* _multi = nullptr;
+    std::unordered_map<void*, std::unique_ptr<Transfer>> _transfers;
+};
+
+}  // namespace pm

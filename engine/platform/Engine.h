@@ -1,0 +1,85 @@
+#pragma once
+// The platform's services for one run, and the frame: pointer, actions, timers, tweens, web, drawing.
+#include "engine/assets/AssetLoader.h"
+#include "engine/core/Clock.h"
+#include "engine/core/EventBus.h"
+#include "engine/core/FrameScheduler.h"
+#include "engine/core/Random.h"
+#include "engine/io/HttpClient.h"
+#include "engine/platform/Audio.h"
+#include "engine/platform/Backend.h"
+#include "engine/platform/Pointer.h"
+#include "engine/platform/SceneRenderer.h"
+#include "engine/scene/Camera.h"
+#include "engine/scene/Node.h"
+#include "engine/tween/Tweener.h"
+
+#include <filesystem>
+#include <memory>
+
+namespace pm {
+
+struct EngineOptions {
+    bool headless = true;
+    int width = 1080;
+    int height = 1920;
+    uint64_t seed = 1;
+    std::filesystem::path assetRoot;
+    std::string title = "Pathmerge";
+    Rgba clearColor{0.09f, 0.11f, 0.16f, 1.f};
+};
+
+class Engine {
+public:
+    explicit Engine(const EngineOptions& options);
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    bool Headless() const { return _backend->Headless(); }
+    int ScreenWidth() const { return _backend->Width(); }
+    int ScreenHeight() const { return _backend->Height(); }
+
+    IClock& Clock() { return *_clock; }
+    FrameScheduler& Scheduler() { return *_scheduler; }
+    EventBus& Bus() { return _bus; }
+    Random& Rng() { return _random; }
+    Tweener& Tweens() { return _tweener; }
+    HttpClient& Http() { return *_http; }
+    Audio& Sound() { return *_audio; }
+    AssetLoader& Assets() { return *_assets; }
+    // Headless runs drive it directly; windowed runs feed it from the window's events.
+    Pointer& Input() { return _pointer; }
+    Node& WorldRoot() { return *_world; }
+    Node& UIRoot() { return *_ui; }
+    GameCamera& Camera() { return *_camera; }
+    UICamera& UiCamera() { return *_uiCamera; }
+
+    // Runs one frame; draws it when `draw` is set. False once the user has asked to quit.
+    bool Frame(bool draw);
+    // Draws the current scene and writes it as a PNG.
+    bool Screenshot(const std::filesystem::path& file);
+
+private:
+    void Draw();
+
+    std::unique_ptr<Backend> _backend;
+    std::unique_ptr<IClock> _clock;
+    std::unique_ptr<FrameScheduler> _scheduler;
+    std::unique_ptr<FrameScheduler::Scope> _scope;
+    EventBus _bus;
+    Random _random;
+    Tweener _tweener;
+    std::unique_ptr<HttpClient> _http;
+    std::unique_ptr<Audio> _audio;
+    std::unique_ptr<AssetLoader> _assets;
+    Pointer _pointer;
+    std::unique_ptr<Node> _world;
+    std::unique_ptr<Node> _ui;
+    std::unique_ptr<GameCamera> _camera;
+    std::unique_ptr<UICamera> _uiCamera;
+    std::unique_ptr<SceneRenderer> _renderer;
+    Rgba _clearColor;
+};
+
+}  // namespace pm

@@ -1,0 +1,26 @@
+#pragma once
+// No window and no sound device: frames draw offscreen (only when captured); tests and bots drive the pointer.
+#include "engine/platform/Backend.h"
+#include "engine/platform/Offscreen.h"
+
+namespace pm {
+
+class HeadlessBackend final : public Backend {
+public:
+    HeadlessBackend(int width, int height) : _target(width, height) {}
+
+    bool Headless() const override { return true; }
+    int Width() const override { return _target.Width(); }
+    int Height() const override { return _target.Height(); }
+    // Input comes from callers of the Pointer directly; there is nothing to pump.
+    bool PumpEvents(Pointer&) override { return true; }
+    SDL_Renderer* Renderer() override { return _target.Renderer(); }
+    void Present() override {}
+    bool SaveScreenshot(const std::filesystem::path& file) override;
+    const Offscreen& Target() const { return _target; }
+
+private:
+    Offscreen _target;
+};
+
+}  // namespace pm

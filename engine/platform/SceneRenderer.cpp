@@ -1,0 +1,629 @@
+#include "engine/platform/SceneRenderer.h"
+
+#include "engine/core/Log.h"
+#include "engine/platform/TextRenderer.h"
+#include "engine/scene/Camera.h"
+#include "engine/scene/Node.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <numbers>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+namespace pm {
+namespace {
+
+// Cache entries not drawn in this many frames are released.
+constexpr uint64_t kIdleFrames = 90;
+// Above these sizes the least recently drawn entries go first.
+constexpr size_t kFaceBudget = size_t{64} << 20;
+constexpr size_t kTextBudget = size_t{16} << 20;
+// Larger texts are rasterised at this size and scaled up.
+constexpr int kMaxTextPixels = 512;
+constexpr int kMaxFacePixels = 8192;
+constexpr float kStraightDegrees = 0.01f;
+
+constexpr float kPi = std::numbers::pi_v<float>;
+
+size_t Mix(size_t seed, size_t v) { return seed ^ (v + 0x9e3779b97f4a7c15ull + (seed << 6) + (seed >> 2)); }
+
+uint8_t ToByte(float v) { return static_cast<uint8_t>(std::clamp(v, 0.f, 1.f) * 255.f + 0.5f); }
+
+uint32_t PackRgba(Rgba c) {
+    return uint32_t{ToByte(c.r)} << 24 | uint32_t{ToByte(c.g)} << 16 | uint32_t{ToByte(c.b)} << 8 | ToByte(c.a);
+}
+
+struct FaceKey {
+    uint64_t texture;
+    RectI rect;
+    int w, h;
+    bool flipX, flipY;
+    bool operator==(const FaceKey&) const = default;
+};
+
+struct FaceKeyHash {
+    size_t operator()(const FaceKey& k) const {
+        size_t h = std::hash<uint64_t>{}(k.texture);
+        for (int v : {k.rect.x, k.rect.y, k.rect.w, k.rect.h, k.w, k.h, int{k.flipX} * 2 + int{k.flipY}})
+            h = Mix(h, std::hash<int>{}(v));
+        return h;
+    }
+};
+
+struct TextKey {
+    std::string text;
+    int pixelSize;
+    uint32_t rgb;
+    bool bold;
+    int outline;
+    uint32_t outlineColor;
+    TextAlign align;
+    bool operator==(const TextKey&) const = default;
+};
+
+struct TextKeyHash {
+    size_t operator()(const TextKey& k) const {
+        size_t h = std::hash<std::string>{}(k.text);
+        for (size_t v : {size_t(k.pixelSize), size_t(k.rgb), size_t(k.bold), size_t(k.outline), size_t(k.outlineColor),
+                         size_t(k.align)})
+            h = Mix(h, v);
+        return h;
+    }
+};
+
+// Renderer textures by key, each remembering the frame it was last drawn in.
+template <class Key, class Hash = std::hash<Key>>
+class TextureCache {
+public:
+    explicit TextureCache(size_t budget) : _budget(budget) {}
+    ~TextureCache() {
+        for (auto& [key, e] : _entries) SDL_DestroyTexture(e.texture);
+    }
+    TextureCache(const TextureCache&) = delete;
+    TextureCache& operator=(const TextureCache&) = delete;
+
+    SDL_Texture* Find(const Key& key, uint64_t frame) {
+        auto it = _entries.find(key);
+        if (it == _entries.end()) return nullptr;
+        it->second.lastUsed = frame;
+        return it->second.texture;
+    }
+
+    SDL_Texture* Insert(const Key& key, SDL_Texture* texture, uint64_t frame) {
+        int w = 0, h = 0;
+        SDL_QueryTexture(texture, nullptr, nullptr, &w, &h);
+        size_t bytes = static_cast<size_t>(w) * static_cast<size_t>(h) * 4;
+        _entries.insert_or_assign(key, Entry{texture, bytes, frame});
+        _bytes += bytes;
+        return texture;
+    }
+
+    // Drops idle entries, then the least recently drawn ones (never this frame's) while over budget.
+    void Sweep(uint64_t frame) {
+        for (auto it = _entries.begin(); it != _entries.end();) {
+            if (it->second.lastUsed + kIdleFrames >= frame) {
+                ++it;
+                continue;
+            }
+            Release(it->second);
+            it = _entries.erase(it);
+        }
+        if (_bytes <= _budget) return;
+        std::vector<std::pair<uint64_t, Key>> old;
+        for (auto& [key, e] : _entries)
+            if (e.lastUsed < frame) old.emplace_back(e.lastUsed, key);
+        std::sort(old.begin(), old.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+        for (auto& [used, key] : old) {
+            if (_bytes <= _budget) break;
+            auto it = _entries.find(key);
+            Release(it->second);
+            _entries.erase(it);
+        }
+    }
+
+    size_t Count() const { return _entries.size(); }
+    size_t Bytes() const { return _bytes; }
+
+private:
+    struct Entry {
+        SDL_Texture* texture;
+        size_t bytes;
+        uint64_t lastUsed;
+    };
+    void Release(Entry& e) {
+        SDL_DestroyTexture(e.texture);
+        _bytes -= e.bytes;
+    }
+
+    std::unordered_map<Key, Entry, Hash> _entries;
+    size_t _bytes = 0;
+    size_t _budget;
+};
+
+// How a tree maps onto the screen: screen = origin + (x, -y) * scale.
+struct Space {
+    Vec2 origin;
+    float scale;
+    bool ui;
+};
+
+// A node's transform on screen: origin in pixels, SDL angle (clockwise degrees) and signed pixels per node
+// unit along its own axes (negative means mirrored).
+struct Placement {
+    Vec2 origin;
+    float angle;
+    float sx, sy;
+
+    bool Straight() const { return std::abs(angle) < kStraightDegrees; }
+    // An offset from the origin given in unrotated screen axes, turned by the angle.
+    Vec2 ToScreen(Vec2 offset) const {
+        if (Straight()) return origin + offset;
+        float r = angle * kPi / 180.f, c = std::cos(r), s = std::sin(r);
+        return {origin.x + offset.x * c - offset.y * s, origin.y + offset.x * s + offset.y * c};
+    }
+};
+
+Placement Place(const Affine& m, const Space& space) {
+    Placement p;
+    p.origin = {space.origin.x + m.tx * space.scale, space.origin.y - m.ty * space.scale};
+    // Rotation from the y axis, so a horizontal squash through zero reads as a mirror, not a half turn.
+    float sy = std::hypot(m.c, m.d);
+    float theta, sx;
+    if (sy > 1e-6f) {
+        theta = std::atan2(-m.c, m.d);
+        sx = m.a * std::cos(theta) + m.b * std::sin(theta);
+    } else {
+        theta = std::atan2(m.b, m.a);
+        sx = std::hypot(m.a, m.b);
+    }
+    // A turn beyond a quarter is drawn as the opposite turn with both axes mirrored: faces bake the flips,
+    // and half turns need no rotation at all.
+    if (std::abs(theta) > kPi / 2 + 1e-4f) {
+        theta -= std::copysign(kPi, theta);
+        sx = -sx;
+        sy = -sy;
+    }
+    p.angle = -theta * 180.f / kPi;
+    p.sx = sx * space.scale;
+    p.sy = sy * space.scale;
+    return p;
+}
+
+bool NonZero(Vec2 v) { return v.x != 0.f || v.y != 0.f; }
+
+RectI FrameRect(const SpriteFrame& f) {
+    int tw = f.texture->Width(), th = f.texture->Height();
+    RectI r = f.rect.w > 0 && f.rect.h > 0 ? f.rect : RectI{0, 0, tw, th};
+    r.x = std::clamp(r.x, 0, tw);
+    r.y = std::clamp(r.y, 0, th);
+    r.w = std::clamp(r.w, 0, tw - r.x);
+    r.h = std::clamp(r.h, 0, th - r.y);
+    return r;
+}
+
+// The draw size of an image in node units.
+Vec2 DrawSize(Vec2 own, const Node& node, const SpriteFrame& frame, bool ui) {
+    if (NonZero(own)) return own;
+    if (ui && NonZero(node.size)) return node.size;
+    if (!frame) return {0, 0};
+    RectI r = FrameRect(frame);
+    if (ui) return {static_cast<float>(r.w), static_cast<float>(r.h)};
+    return {r.w / frame.pixelsPerUnit, r.h / frame.pixelsPerUnit};
+}
+
+// Scales the frame region with premultiplied alpha, so transparent edges do not bleed dark into the image.
+SurfacePtr ScaleFace(const Texture& source, const FaceKey& key) {
+    SDL_Surface* src = source.Surface();
+    const RectI& r = key.rect;
+    SurfacePtr region(SDL_CreateRGBSurfaceWithFormat(0, r.w, r.h, 32, SDL_PIXELFORMAT_RGBA32));
+    SurfacePtr face(SDL_CreateRGBSurfaceWithFormat(0, key.w, key.h, 32, SDL_PIXELFORMAT_RGBA32));
+    if (!region || !face) return nullptr;
+    for (int y = 0; y < r.h; ++y) {
+        const auto* in = static_cast<const uint8_t*>(src->pixels) + (r.y + y) * src->pitch + r.x * 4;
+        auto* out = static_cast<uint8_t*>(region->pixels) + y * region->pitch;
+        for (int x = 0; x < r.w * 4; x += 4) {
+            int a = in[x + 3];
+            for (int c = 0; c < 3; ++c) out[x + c] = static_cast<uint8_t>((in[x + c] * a + 127) / 255);
+            out[x + 3] = static_cast<uint8_t>(a);
+        }
+    }
+    if (SDL_SoftStretchLinear(region.get(), nullptr, face.get(), nullptr) != 0) return nullptr;
+    for (int y = 0; y < face->h; ++y) {
+        auto* row = static_cast<uint8_t*>(face->pixels) + y * face->pitch;
+        for (int x = 0; x < face->w; ++x) {
+            uint8_t* px = row + x * 4;
+            int a = px[3];
+            if (a == 0 || a == 255) continue;
+            for (int c = 0; c < 3; ++c) px[c] = static_cast<uint8_t>(std::min(255, (px[c] * 255 + a / 2) / a));
+        }
+        if (key.flipX) {
+            auto* pixels = reinterpret_cast<uint32_t*>(row);
+            std::reverse(pixels, pixels + face->w);
+        }
+    }
+    if (key.flipY) {
+        std::vector<uint8_t> tmp(static_cast<size_t>(face->pitch));
+        auto* base = static_cast<uint8_t*>(face->pixels);
+        for (int y = 0; y < face->h / 2; ++y) {
+            uint8_t* a = base + y * face->pitch;
+            uint8_t* b = base + (face->h - 1 - y) * face->pitch;
+            std::copy_n(a, face->pitch, tmp.data());
+            std::copy_n(b, face->pitch, a);
+            std::copy_n(tmp.data(), face->pitch, b);
+        }
+    }
+    return face;
+}
+
+struct DrawItem {
+    const Node* node;
+    Affine world;
+    float alpha;
+    std::pair<int, int> order;  // (has a sorting order, the order)
+};
+
+// One image to draw: a frame (or a plain colour without one), its size, tint and fill.
+struct ImageJob {
+    const SpriteFrame* frame = nullptr;
+    Rgba color;
+    float alpha = 1.f;
+    Vec2 size;
+    Vec2 pivot;
+    bool flipX = false, flipY = false;
+    std::optional<FillMethod> fill{};  // set for a partial fill only
+    float amount = 1.f;
+    bool clockwise = true;
+};
+
+}  // namespace
+
+class SceneRenderer::Impl {
+public:
+    Impl(SDL_Renderer* renderer, const std::filesystem::path& regular, const std::filesystem::path& bold)
+        : _renderer(renderer), _text(regular, bold) {}
+
+    void Render(const Node& worldRoot, const GameCamera& cam, const Node& uiRoot, const UICamera& ui,
+                Rgba clear) {
+        ++_frame;
+        SDL_GetRendererOutputSize(_renderer, &_outW, &_outH);
+        SDL_SetRenderDrawBlendMode(_renderer, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(_renderer, ToByte(clear.r), ToByte(clear.g), ToByte(clear.b), ToByte(clear.a));
+        SDL_RenderClear(_renderer);
+        SDL_SetRenderDrawBlendMode(_renderer, SDL_BLENDMODE_BLEND);
+        DrawRoot(worldRoot, {cam.WorldToScreenPoint({0, 0, 0}).XY(), cam.PixelsPerUnit(), false});
+        DrawRoot(uiRoot, {ui.CanvasToScreenPoint({0, 0, 0}).XY(), ui.Scale(), true});
+        _sources.Sweep(_frame);
+        _faces.Sweep(_frame);
+        _texts.Sweep(_frame);
+        std::erase_if(_faceRequests, [&](const auto& kv) { return kv.second < _frame; });
+        _text.EndFrame();
+    }
+
+    CacheStats Stats() const {
+        return {_sources.Count(), _faces.Count(), _texts.Count(), _sources.Bytes() + _faces.Bytes() + _texts.Bytes()};
+    }
+
+private:
+    void DrawRoot(const Node& root, const Space& space) {
+        if (!root.ActiveInHierarchy()) return;
+        _items.clear();
+        Collect(root, root.WorldMatrix(), root.EffectiveAlpha(), {0, 0});
+        // Stable, so nodes of one order keep their tree order.
+        std::stable_sort(_items.begin(), _items.end(),
+                         [](const DrawItem& a, const DrawItem& b) { return a.order < b.order; });
+        for (const DrawItem& item : _items) DrawNode(item, space);
+    }
+
+    void Collect(const Node& node, const Affine& world, float alpha, std::pair<int, int> order) {
+        if (alpha <= 0.f) return;
+        if (node.sortingOrder) order = {1, *node.sortingOrder};
+        if (node.GetSprite() || node.GetFilledImage() || node.GetText()) _items.push_back({&node, world, alpha, order});
+        for (const auto& child : node.Children()) {
+            if (!child->activeSelf) continue;
+            const CanvasGroup* group = child->GetCanvasGroup();
+            Collect(*child, world * child->LocalMatrix(), group ? alpha * group->alpha : alpha, order);
+        }
+    }
+
+    void DrawNode(const DrawItem& item, const Space& space) {
+        const Node& node = *item.node;
+        Placement p = Place(item.world, space);
+        if (const Sprite* s = node.GetSprite()) {
+            ImageJob job{.frame = &s->frame,
+                         .color = s->color,
+                         .alpha = item.alpha,
+                         .size = DrawSize(s->size, node, s->frame, space.ui),
+                         .pivot = space.ui ? node.pivot : s->frame.pivot};
+            job.flipX = s->flipX;
+            job.flipY = s->flipY;
+            DrawImage(job, p);
+        }
+        if (const FilledImage* f = node.GetFilledImage()) {
+            ImageJob job{.frame = &f->frame,
+                         .color = f->color,
+                         .alpha = item.alpha,
+                         .size = DrawSize(f->size, node, f->frame, space.ui),
+                         .pivot = space.ui ? node.pivot : f->frame.pivot};
+            job.amount = std::clamp(f->fillAmount, 0.f, 1.f);
+            if (job.amount < 1.f) job.fill = f->method;
+            job.clockwise = f->clockwise;
+            DrawImage(job, p);
+        }
+        if (const Text* t = node.GetText()) DrawText(node, *t, p, item.alpha);
+    }
+
+    bool OnScreen(const Placement& p, float left, float top, float w, float h) const {
+        if (p.Straight()) {
+            float x = p.origin.x + left, y = p.origin.y + top;
+            return x < _outW && y < _outH && x + w > 0 && y + h > 0;
+        }
+        Vec2 c = p.ToScreen({left + w / 2, top + h / 2});
+        float r = std::hypot(w, h) / 2;
+        return c.x - r < _outW && c.y - r < _outH && c.x + r > 0 && c.y + r > 0;
+    }
+
+    void DrawImage(const ImageJob& job, const Placement& place) {
+        float sx = place.sx * (job.flipX ? -1.f : 1.f), sy = place.sy * (job.flipY ? -1.f : 1.f);
+        long fwl = std::lround(std::abs(sx) * job.size.x), fhl = std::lround(std::abs(sy) * job.size.y);
+        if (fwl <= 0 || fhl <= 0 || fwl > kMaxFacePixels || fhl > kMaxFacePixels) return;
+        int fw = static_cast<int>(fwl), fh = static_cast<int>(fhl);
+        uint8_t alpha = ToByte(job.color.a * job.alpha);
+        if (alpha == 0 || (job.fill && job.amount <= 0.f)) return;
+        float u0 = -job.pivot.x * job.size.x, u1 = (1 - job.pivot.x) * job.size.x;
+        float v0 = -job.pivot.y * job.size.y, v1 = (1 - job.pivot.y) * job.size.y;
+        // The face's top-left corner relative to the origin, before rotation.
+        float left = sx >= 0 ? sx * u0 : sx * u1;
+        float top = sy >= 0 ? -sy * v1 : -sy * v0;
+        if (!OnScreen(place, left, top, static_cast<float>(fw), static_cast<float>(fh))) return;
+        bool flipH = sx < 0, flipV = sy < 0;
+
+        Sampler sampler{nullptr, {0, 0, fw, fh}, false, flipH, flipV, 1, 1};
+        if (job.frame && *job.frame) {
+            const Texture& source = *job.frame->texture;
+            RectI r = FrameRect(*job.frame);
+            if (r.w == 0 || r.h == 0) return;
+            FaceKey key{source.Id(), r, fw, fh, flipH, flipV};
+            if (SDL_Texture* face = Face(key, source)) {
+                sampler = {face, {0, 0, fw, fh}, true, flipH, flipV, fw, fh};
+            } else if (SDL_Texture* tex = Source(source)) {
+                sampler = {tex, {r.x, r.y, r.w, r.h}, false, flipH, flipV, source.Width(), source.Height()};
+            } else {
+                return;
+            }
+            SDL_SetTextureColorMod(sampler.texture, ToByte(job.color.r), ToByte(job.color.g), ToByte(job.color.b));
+            SDL_SetTextureAlphaMod(sampler.texture, alpha);
+        }
+        SDL_Color color{ToByte(job.color.r), ToByte(job.color.g), ToByte(job.color.b), alpha};
+
+        if (job.fill == FillMethod::Radial360) {
+            DrawRadial(job, place, sampler, color, left, top, fw, fh);
+            return;
+        }
+        // The visible part as fractions of the unflipped image, x right and y down.
+        float fx0 = 0, fx1 = 1, fy0 = 0, fy1 = 1;
+        if (job.fill == FillMethod::Horizontal) fx1 = job.amount;
+        if (job.fill == FillMethod::Vertical) fy0 = 1 - job.amount;
+        // The same part in face pixels, which are in screen orientation.
+        int x0 = static_cast<int>(std::lround(fw * (flipH ? 1 - fx1 : fx0)));
+        int x1 = static_cast<int>(std::lround(fw * (flipH ? 1 - fx0 : fx1)));
+        int y0 = static_cast<int>(std::lround(fh * (flipV ? 1 - fy1 : fy0)));
+        int y1 = static_cast<int>(std::lround(fh * (flipV ? 1 - fy0 : fy1)));
+        if (x1 <= x0 || y1 <= y0) return;
+
+        SDL_Rect src = sampler.full;
+        if (sampler.texture && !sampler.baked) {
+            const SDL_Rect& f = sampler.full;
+            int sx0 = static_cast<int>(std::lround(f.w * fx0)), sx1 = static_cast<int>(std::lround(f.w * fx1));
+            int sy0 = static_cast<int>(std::lround(f.h * fy0)), sy1 = static_cast<int>(std::lround(f.h * fy1));
+            src = {f.x + sx0, f.y + sy0, std::max(1, sx1 - sx0), std::max(1, sy1 - sy0)};
+        } else {
+            src = {x0, y0, x1 - x0, y1 - y0};
+        }
+        int flip = sampler.baked ? SDL_FLIP_NONE : (flipH ? SDL_FLIP_HORIZONTAL : 0) | (flipV ? SDL_FLIP_VERTICAL : 0);
+
+        if (place.Straight()) {
+            int l = static_cast<int>(std::lround(place.origin.x + left));
+            int t = static_cast<int>(std::lround(place.origin.y + top));
+            SDL_Rect dst{l + x0, t + y0, x1 - x0, y1 - y0};
+            if (!sampler.texture) {
+                SDL_SetRenderDrawColor(_renderer, color.r, color.g, color.b, color.a);
+                SDL_RenderFillRect(_renderer, &dst);
+            } else if (flip == SDL_FLIP_NONE) {
+                SDL_RenderCopy(_renderer, sampler.texture, &src, &dst);
+            } else {
+                SDL_RenderCopyEx(_renderer, sampler.texture, &src, &dst, 0, nullptr, static_cast<SDL_RendererFlip>(flip));
+            }
+            return;
+        }
+        SDL_FRect dst{place.origin.x + left + x0, place.origin.y + top + y0, static_cast<float>(x1 - x0),
+                      static_cast<float>(y1 - y0)};
+        if (!sampler.texture) {
+            Vec2 corners[4] = {{dst.x, dst.y}, {dst.x + dst.w, dst.y}, {dst.x + dst.w, dst.y + dst.h}, {dst.x, dst.y + dst.h}};
+            SDL_Vertex v[4];
+            for (int i = 0; i < 4; ++i)
+                v[i] = {ToPoint(place.ToScreen(corners[i] - place.origin)), color, {0, 0}};
+            const int indices[6] = {0, 1, 2, 0, 2, 3};
+            SDL_RenderGeometry(_renderer, nullptr, v, 4, indices, 6);
+            return;
+        }
+        SDL_FPoint center{place.origin.x - dst.x, place.origin.y - dst.y};
+        SDL_RenderCopyExF(_renderer, sampler.texture, &src, &dst, place.angle, &center,
+                          static_cast<SDL_RendererFlip>(flip));
+    }
+
+    // Where a drawn image's pixels come from: a face (flips baked in), the uploaded source, or nothing.
+    struct Sampler {
+        SDL_Texture* texture;
+        SDL_Rect full;  // the whole image inside the texture
+        bool baked;
+        bool flipH, flipV;
+        int textureW, textureH;
+    };
+
+    static SDL_FPoint ToPoint(Vec2 v) { return {v.x, v.y}; }
+
+    // A pie starting at the top: a fan from the centre through the rectangle's corners it passes.
+    void DrawRadial(const ImageJob& job, const Placement& place, const Sampler& sampler, SDL_Color color,
+                    float left, float top, int fw, int fh) {
+        float end = job.amount * 360.f;
+        std::vector<float> angles{0.f};
+        for (float corner : {45.f, 135.f, 225.f, 315.f})
+            if (corner < end) angles.push_back(corner);
+        angles.push_back(end);
+        // Image fractions (x right, y down) to a vertex.
+        auto vertex = [&](float fx, float fy) {
+            float px = fw * (sampler.flipH ? 1 - fx : fx), py = fh * (sampler.flipV ? 1 - fy : fy);
+            SDL_Vertex v{ToPoint(place.ToScreen({left + px, top + py})), color, {0, 0}};
+            if (sampler.texture && sampler.baked) {
+                v.tex_coord = {px / fw, py / fh};
+            } else if (sampler.texture) {
+                v.tex_coord = {(sampler.full.x + fx * sampler.full.w) / sampler.textureW,
+                               (sampler.full.y + fy * sampler.full.h) / sampler.textureH};
+            }
+            return v;
+        };
+        std::vector<SDL_Vertex> vertices{vertex(0.5f, 0.5f)};
+        for (float a : angles) {
+            float r = a * kPi / 180.f;
+            float dx = std::sin(r) * (job.clockwise ? 1.f : -1.f), dy = -std::cos(r);
+            float t = 0.5f / std::max(std::abs(dx), std::abs(dy));
+            vertices.push_back(vertex(0.5f + dx * t, 0.5f + dy * t));
+        }
+        std::vector<int> indices;
+        for (int i = 1; i + 1 < static_cast<int>(vertices.size()); ++i) indices.insert(indices.end(), {0, i, i + 1});
+        SDL_RenderGeometry(_renderer, sampler.texture, vertices.data(), static_cast<int>(vertices.size()),
+                           indices.data(), static_cast<int>(indices.size()));
+    }
+
+    void DrawText(const Node& node, const Text& t, const Placement& place, float nodeAlpha) {
+        if (t.text.empty()) return;
+        float ax = std::abs(place.sx), ay = std::abs(place.sy);
+        long exact = std::lround(t.fontSize * ay);
+        if (exact < 1 || ax <= 0.f) return;
+        uint8_t alpha = ToByte(t.color.a * nodeAlpha);
+        if (alpha == 0) return;
+        int px = static_cast<int>(std::min<long>(exact, kMaxTextPixels));
+        float scaleY = static_cast<float>(exact) / static_cast<float>(px);
+        float scaleX = scaleY * ax / ay;
+        int outline = 0;
+        if (t.outline > 0) outline = std::max(1, static_cast<int>(std::lround(t.outline * ay / scaleY)));
+
+        TextKey key{t.text, px, PackRgba({t.color.r, t.color.g, t.color.b, 1}), t.bold, outline,
+                    PackRgba(t.outlineColor), t.align};
+        SDL_Texture* texture = TextTexture(key);
+        if (!texture) return;
+        int tw = 0, th = 0;
+        SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th);
+        SDL_SetTextureAlphaMod(texture, alpha);
+
+        // The anchor inside the node's rectangle (just the node's position when it has no size).
+        float lx = (0.5f - node.pivot.x) * node.size.x;
+        if (t.align == TextAlign::Left) lx = -node.pivot.x * node.size.x;
+        if (t.align == TextAlign::Right) lx = (1 - node.pivot.x) * node.size.x;
+        float ly = (0.5f - node.pivot.y) * node.size.y;
+        Vec2 anchor = place.ToScreen({place.sx * lx, -place.sy * ly});
+
+        float w = tw * scaleX, h = th * scaleY;
+        float left = t.align == TextAlign::Left ? 0.f : t.align == TextAlign::Center ? -w / 2 : -w;
+        bool flipH = place.sx < 0, flipV = place.sy < 0;
+        if (flipH) left = -left - w;
+        float top = -h / 2;
+        Placement at{anchor, place.angle, place.sx, place.sy};
+        if (!OnScreen(at, left, top, w, h)) return;
+
+        bool oneToOne = std::abs(scaleX - 1.f) < 1e-3f && std::abs(scaleY - 1.f) < 1e-3f;
+        if (place.Straight() && oneToOne && !flipH && !flipV) {
+            SDL_Rect dst{static_cast<int>(std::lround(anchor.x + left)), static_cast<int>(std::lround(anchor.y + top)),
+                         tw, th};
+            SDL_RenderCopy(_renderer, texture, nullptr, &dst);
+            return;
+        }
+        SDL_FRect dst{anchor.x + left, anchor.y + top, w, h};
+        SDL_FPoint center{-left, -top};
+        int flip = (flipH ? SDL_FLIP_HORIZONTAL : 0) | (flipV ? SDL_FLIP_VERTICAL : 0);
+        SDL_RenderCopyExF(_renderer, texture, nullptr, &dst, place.angle, &center, static_cast<SDL_RendererFlip>(flip));
+    }
+
+    SDL_Texture* Upload(SDL_Surface* surface) {
+        SDL_Texture* texture = SDL_CreateTextureFromSurface(_renderer, surface);
+        if (!texture) return nullptr;
+        SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
+        return texture;
+    }
+
+    SDL_Texture* Source(const Texture& source) {
+        if (SDL_Texture* t = _sources.Find(source.Id(), _frame)) return t;
+        SDL_Texture* t = Upload(source.Surface());
+        if (!t) {
+            if (_failedUploads.insert(source.Id()).second)
+                Log::Error("cannot upload texture {}: {}", source.Key(), SDL_GetError());
+            return nullptr;
+        }
+        return _sources.Insert(source.Id(), t, _frame);
+    }
+
+    // The cached face, or a new one when the same face was asked for earlier this frame or in the last
+    // one: a size that changes every frame (a tween) draws scaled from the source instead.
+    SDL_Texture* Face(const FaceKey& key, const Texture& source) {
+        if (SDL_Texture* t = _faces.Find(key, _frame)) return t;
+        auto [it, first] = _faceRequests.try_emplace(key, _frame);
+        if (first || it->second + 1 < _frame) {
+            it->second = _frame;
+            return nullptr;
+        }
+        _faceRequests.erase(it);
+        SurfacePtr pixels = ScaleFace(source, key);
+        SDL_Texture* t = pixels ? Upload(pixels.get()) : nullptr;
+        return t ? _faces.Insert(key, t, _frame) : nullptr;
+    }
+
+    SDL_Texture* TextTexture(const TextKey& key) {
+        if (SDL_Texture* t = _texts.Find(key, _frame)) return t;
+        TextStyle style;
+        style.pixelSize = key.pixelSize;
+        style.color = Rgba::FromBytes(key.rgb >> 24, (key.rgb >> 16) & 0xff, (key.rgb >> 8) & 0xff);
+        style.bold = key.bold;
+        style.outline = key.outline;
+        style.outlineColor = Rgba::FromBytes(key.outlineColor >> 24, (key.outlineColor >> 16) & 0xff,
+                                             (key.outlineColor >> 8) & 0xff, key.outlineColor & 0xff);
+        style.align = key.align;
+        SurfacePtr pixels = _text.Render(key.text, style);
+        SDL_Texture* t = pixels ? Upload(pixels.get()) : nullptr;
+        return t ? _texts.Insert(key, t, _frame) : nullptr;
+    }
+
+    SDL_Renderer* _renderer;
+    TextRenderer _text;
+    TextureCache<uint64_t> _sources{SIZE_MAX};
+    TextureCache<FaceKey, FaceKeyHash> _faces{kFaceBudget};
+    TextureCache<TextKey, TextKeyHash> _texts{kTextBudget};
+    std::unordered_map<FaceKey, uint64_t, FaceKeyHash> _faceRequests;
+    std::unordered_set<uint64_t> _failedUploads;
+    std::vector<DrawItem> _items;
+    uint64_t _frame = 0;
+    int _outW = 0, _outH = 0;
+};
+
+SceneRenderer::SceneRenderer(SDL_Renderer* renderer, const std::filesystem::path& regularFont,
+                             const std::filesystem::path& boldFont)
+    : _impl(std::make_unique<Impl>(renderer, regularFont, boldFont)) {}
+
+SceneRenderer::~SceneRenderer() = default;
+
+void SceneRenderer::Render(const Node& worldRoot, const GameCamera& cam, const Node& uiRoot, const UICamera& ui,
+                           Rgba clearColor) {
+    _impl->Render(worldRoot, cam, uiRoot, ui, clearColor);
+}
+
+SceneRenderer::CacheStats SceneRenderer::Stats() const { return _impl->Stats(); }
+
+}  // namespace pm

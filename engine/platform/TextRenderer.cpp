@@ -1,0 +1,207 @@
+#include "engine/platform/TextRenderer.h"
+
+#include "engine/core/Log.h"
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <stdexcept>
+
+namespace pm {
+namespace {
+
+// A font size unused for this many drawn frames is closed again.
+constexpr uint64_t kFontIdleFrames = 120;
+
+std::vector<unsigned char> ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot open font " + path.string());
+    std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (bytes.empty()) throw std::runtime_error("cannot read font " + path.string());
+    return bytes;
+}
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// Reads `<color=#RRGGBB>` or `<color=#RRGGBBAA>` at the start of `s`; returns the colour and the tag length.
+std::optional<std::pair<Rgba, size_t>> OpeningColorTag(std::string_view s, float baseAlpha) {
+    constexpr std::string_view kPrefix = "<color=#";
+    if (!s.starts_with(kPrefix)) return std::nullopt;
+    size_t close = s.find('>', kPrefix.size());
+    if (close == std::string_view::npos) return std::nullopt;
+    std::string_view hex = s.substr(kPrefix.size(), close - kPrefix.size());
+    if (hex.size() != 6 && hex.size() != 8) return std::nullopt;
+    uint8_t bytes[4] = {0, 0, 0, 255};
+    for (size_t i = 0; i < hex.size(); i += 2) {
+        int hi = HexDigit(hex[i]), lo = HexDigit(hex[i + 1]);
+        if (hi < 0 || lo < 0) return std::nullopt;
+        bytes[i / 2] = static_cast<uint8_t>(hi * 16 + lo);
+    }
+    Rgba c = Rgba::FromBytes(bytes[0], bytes[1], bytes[2], bytes[3]);
+    c.a *= baseAlpha;
+    return std::pair{c, close + 1};
+}
+
+uint8_t ToByte(float v) { return static_cast<uint8_t>(std::clamp(v, 0.f, 1.f) * 255.f + 0.5f); }
+
+// Draws `src` over `dst` at (x, y) with straight-alpha "over", so partly covered pixels keep their colour
+// (SDL's blend would darken them against the transparent block).
+void CompositeOver(SDL_Surface* dst, SDL_Surface* src, int x, int y, float alphaScale) {
+    SurfacePtr converted;
+    if (src->format->format != SDL_PIXELFORMAT_ARGB8888) {
+        converted.reset(SDL_ConvertSurfaceFormat(src, SDL_PIXELFORMAT_ARGB8888, 0));
+        if (!converted) return;
+        src = converted.get();
+    }
+    int x0 = std::max(0, -x), y0 = std::max(0, -y);
+    int x1 = std::min(src->w, dst->w - x), y1 = std::min(src->h, dst->h - y);
+    for (int sy = y0; sy < y1; ++sy) {
+        auto* srow = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(src->pixels) + sy * src->pitch);
+        auto* drow = static_cast<uint8_t*>(dst->pixels) + (sy + y) * dst->pitch;
+        for (int sx = x0; sx < x1; ++sx) {
+            uint32_t p = srow[sx];
+            float sa = static_cast<float>(p >> 24) / 255.f * alphaScale;
+            if (sa <= 0.f) continue;
+            uint8_t* d = drow + (sx + x) * 4;
+            float da = d[3] / 255.f;
+            float oa = sa + da * (1.f - sa);
+            float s[3] = {static_cast<float>((p >> 16) & 0xff), static_cast<float>((p >> 8) & 0xff),
+                          static_cast<float>(p & 0xff)};
+            for (int c = 0; c < 3; ++c) d[c] = static_cast<uint8_t>((s[c] * sa + d[c] * da * (1.f - sa)) / oa + 0.5f);
+            d[3] = static_cast<uint8_t>(oa * 255.f + 0.5f);
+        }
+    }
+}
+
+}  // namespace
+
+void SurfaceDeleter::operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
+
+TextRenderer::TextRenderer(const std::filesystem::path& regularFont, const std::filesystem::path& boldFont)
+    : _regular(ReadFile(regularFont)), _bold(ReadFile(boldFont)) {
+    if (TTF_Init() != 0) throw std::runtime_error(std::string("TTF_Init failed: ") + TTF_GetError());
+}
+
+TextRenderer::~TextRenderer() {
+    for (auto& [key, open] : _fonts) TTF_CloseFont(open.font);
+    TTF_Quit();
+}
+
+std::vector<TextLine> TextRenderer::ParseMarkup(std::string_view text, Rgba baseColor) {
+    std::vector<TextLine> lines(1);
+    std::vector<Rgba> colors{baseColor};
+    auto append = [&](std::string_view piece) {
+        TextLine& line = lines.back();
+        if (line.empty() || !(line.back().color == colors.back())) line.push_back({"", colors.back()});
+        line.back().text.append(piece);
+    };
+    constexpr std::string_view kClose = "</color>";
+    size_t i = 0;
+    while (i < text.size()) {
+        char c = text[i];
+        if (c == '\n') {
+            lines.emplace_back();
+            ++i;
+        } else if (c == '<' && colors.size() > 1 && text.substr(i).starts_with(kClose)) {
+            colors.pop_back();
+            i += kClose.size();
+        } else if (auto tag = c == '<' ? OpeningColorTag(text.substr(i), baseColor.a) : std::nullopt) {
+            colors.push_back(tag->first);
+            i += tag->second;
+        } else if (c == '\t') {
+            // The font has no tab glyph; a tab reads as a wide gap.
+            append("    ");
+            ++i;
+        } else {
+            size_t next = text.find_first_of("\n<\t", i + 1);
+            if (next == std::string_view::npos) next = text.size();
+            append(text.substr(i, next - i));
+            i = next;
+        }
+    }
+    for (auto& line : lines)
+        std::erase_if(line, [](const TextRun& r) { return r.text.empty(); });
+    return lines;
+}
+
+_TTF_Font* TextRenderer::Font(bool bold, int pixelSize, int outline) {
+    auto key = std::tuple{bold, pixelSize, outline};
+    if (auto it = _fonts.find(key); it != _fonts.end()) {
+        it->second.lastUsed = _frame;
+        return it->second.font;
+    }
+    const auto& data = bold ? _bold : _regular;
+    TTF_Font* font = TTF_OpenFontRW(SDL_RWFromConstMem(data.data(), static_cast<int>(data.size())), 1, pixelSize);
+    if (!font) {
+        Log::Error("cannot open the font at {} px: {}", pixelSize, TTF_GetError());
+        return nullptr;
+    }
+    if (outline > 0) TTF_SetFontOutline(font, outline);
+    _fonts.emplace(key, OpenFont{font, _frame});
+    return font;
+}
+
+SurfacePtr TextRenderer::Render(std::string_view text, const TextStyle& style) {
+    if (style.pixelSize < 1 || text.empty()) return nullptr;
+    std::vector<TextLine> lines = ParseMarkup(text, style.color);
+    TTF_Font* glyphs = Font(style.bold, style.pixelSize, 0);
+    if (!glyphs) return nullptr;
+    TTF_Font* outlined = style.outline > 0 ? Font(style.bold, style.pixelSize, style.outline) : nullptr;
+    int pad = outlined ? style.outline : 0;
+
+    std::vector<std::vector<int>> runWidths(lines.size());
+    std::vector<int> lineWidths(lines.size(), 0);
+    for (size_t l = 0; l < lines.size(); ++l) {
+        for (const auto& run : lines[l]) {
+            int w = 0;
+            TTF_SizeUTF8(glyphs, run.text.c_str(), &w, nullptr);
+            runWidths[l].push_back(w);
+            lineWidths[l] += w;
+        }
+    }
+    int maxWidth = *std::max_element(lineWidths.begin(), lineWidths.end());
+    if (maxWidth <= 0) return nullptr;
+    int skip = TTF_FontLineSkip(glyphs);
+    int height = static_cast<int>(lines.size() - 1) * skip + TTF_FontHeight(glyphs) + 2 * pad;
+    SurfacePtr block(SDL_CreateRGBSurfaceWithFormat(0, maxWidth + 2 * pad, height, 32, SDL_PIXELFORMAT_RGBA32));
+    if (!block) return nullptr;
+
+    auto drawPass = [&](TTF_Font* font, std::optional<Rgba> passColor, int offset) {
+        for (size_t l = 0; l < lines.size(); ++l) {
+            int x = 0;
+            if (style.align == TextAlign::Center) x = (maxWidth - lineWidths[l]) / 2;
+            if (style.align == TextAlign::Right) x = maxWidth - lineWidths[l];
+            int y = static_cast<int>(l) * skip;
+            for (size_t r = 0; r < lines[l].size(); ++r) {
+                Rgba c = passColor.value_or(lines[l][r].color);
+                SDL_Color fg{ToByte(c.r), ToByte(c.g), ToByte(c.b), 255};
+                SurfacePtr piece(TTF_RenderUTF8_Blended(font, lines[l][r].text.c_str(), fg));
+                if (piece) CompositeOver(block.get(), piece.get(), x + offset, y + offset, c.a);
+                x += runWidths[l][r];
+            }
+        }
+    };
+    if (outlined) drawPass(outlined, style.outlineColor, 0);
+    drawPass(glyphs, std::nullopt, pad);
+    return block;
+}
+
+void TextRenderer::EndFrame() {
+    ++_frame;
+    std::erase_if(_fonts, [&](auto& entry) {
+        if (entry.second.lastUsed + kFontIdleFrames >= _frame) return false;
+        TTF_CloseFont(entry.second.font);
+        return true;
+    });
+}
+
+}  // namespace pm

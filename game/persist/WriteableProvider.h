@@ -1,0 +1,27 @@
+#pragma once
+// Registers the writeable store service with the registry and drives its start and quit.
+#include "engine/core/ServiceRegistry.h"
+
+#include <filesystem>
+
+namespace pm {
+
+class WriteableProvider : public IServiceProvider {
+public:
+    // The folder that holds "Data.db" (the application's --data-dir).
+    explicit WriteableProvider(std::filesystem::path dataFolder);
+
+    std::string ServiceName() const override { return "Game.Plugins.WriteableManager"; }
+    // Binds IWriteable to one WriteableManager, created now, and the same object as IWriteableInternal.
+    void Register(ServiceRegistry& registry) override;
+    // Throws WriteableStartFailed when the store cannot be opened.
+    Task<void> Start(ServiceRegistry& registry) override;
+    void Quit() override;
+    Task<void> Restart(ServiceRegistry& registry) override;
+
+private:
+    std::filesystem::path _dataFolder;
+    ServiceRegistry* _registry = nullptr;
+};
+
+}  // namespace pm

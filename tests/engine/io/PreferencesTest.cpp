@@ -1,0 +1,150 @@
+#include "engine/io/Preferences.h"
+
+#include "engine/core/Log.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <limits>
+#include <sstream>
+
+namespace pm {
+namespace {
+
+std::string ReadFile(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class PreferencesTest : public ::testing::Test {
+protected:
+    test::TempDir dir;
+    std::filesystem::path file = dir / "prefs.json";
+};
+
+TEST_F(PreferencesTest, AMissingFileIsEmptyAndMissingKeysReadAsDefaults) {
+    Preferences prefs(file);
+    EXPECT_FALSE(prefs.HasKey("RDM_cash"));
+    EXPECT_EQ(prefs.GetInt("RDM_cash"), 0);
+    EXPECT_EQ(prefs.GetInt("RDM_cash", 7), 7);
+    EXPECT_EQ(prefs.GetFloat("RDM_cash"), 0.0f);
+    EXPECT_EQ(prefs.GetFloat("RDM_cash", 1.5f), 1.5f);
+    EXPECT_EQ(prefs.GetString("RDM_cash"), "");
+    EXPECT_EQ(prefs.GetString("RDM_cash", "none"), "none");
+    EXPECT_FALSE(std::filesystem::exists(file));
+}
+
+TEST_F(PreferencesTest, ValuesSurviveSaveAndReloadWithTheirKinds) {
+    {
+        Preferences prefs(file);
+        prefs.SetInt("key_rate_times", -3);
+        prefs.SetFloat("RDM_PayPal", 12.25f);
+        prefs.SetFloat("whole", 3.0f);
+        prefs.SetString("RDM_all_keys", "a,\"b\",\nc");
+        prefs.SetInt("gone", 1);
+        prefs.DeleteKey("gone");
+        ASSERT_TRUE(prefs.Save());
+    }
+    Preferences prefs(file);
+    EXPECT_EQ(prefs.GetInt("key_rate_times"), -3);
+    EXPECT_EQ(prefs.GetFloat("RDM_PayPal"), 12.25f);
+    EXPECT_EQ(prefs.GetFloat("whole"), 3.0f);
+    EXPECT_EQ(prefs.GetString("RDM_all_keys"), "a,\"b\",\nc");
+    EXPECT_FALSE(prefs.HasKey("gone"));
+    // A value of another kind reads as the default, as a missing one does.
+    EXPECT_EQ(prefs.GetInt("RDM_PayPal", -1), -1);
+    EXPECT_EQ(prefs.GetFloat("key_rate_times", -1.0f), -1.0f);
+    EXPECT_EQ(prefs.GetString("key_rate_times", "d"), "d");
+
+    prefs.DeleteAll();
+    ASSERT_TRUE(prefs.Save());
+    EXPECT_FALSE(Preferences(file).HasKey("key_rate_times"));
+}
+
+TEST_F(PreferencesTest, RejectsValuesTheFileCannotHold) {
+    Preferences prefs(file);
+    EXPECT_THROW(prefs.SetFloat("f", std::numeric_limits<float>::quiet_NaN()), std::invalid_argument);
+    EXPECT_THROW(prefs.SetFloat("f", std::numeric_limits<float>::infinity()), std::invalid_argument);
+    EXPECT_THROW(prefs.SetString("s", "\xff\xfe"), std::invalid_argument);
+    EXPECT_THROW(prefs.SetInt("\xc3", 1), std::invalid_argument);
+    EXPECT_FALSE(prefs.HasKey("f"));
+    EXPECT_TRUE(prefs.Save());
+}
+
+TEST_F(PreferencesTest, AnUnreadableFileIsKeptAsideReportedAndNotOverwritten) {
+    const std::string contents[] = {"{\"a\": 1", "[1, 2]", "{\"a\": {\"nested\": 1}}", "\x89PNG binary"};
+    for (const auto& bad : contents) {
+        SCOPED_TRACE(bad);
+        test::TempDir caseDir;
+        auto path = caseDir / "prefs.json";
+        std::ofstream(path, std::ios::binary) << bad;
+
+        Log::Capture log;
+        Preferences prefs(path);
+        EXPECT_FALSE(prefs.HasKey("a"));
+        prefs.SetInt("a", 2);
+        ASSERT_TRUE(prefs.Save());
+
+        std::vector<std::filesystem::path> aside;
+        for (const auto& entry : std::filesystem::directory_iterator(caseDir.Path())) {
+            if (entry.path().filename().string().starts_with("prefs.json.corrupt-")) aside.push_back(entry.path());
+        }
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_EQ(ReadFile(aside[0]), bad);
+        EXPECT_TRUE(log.ContainsError(path.string()));
+        EXPECT_TRUE(log.ContainsError(aside[0].string()));
+        EXPECT_EQ(Preferences(path).GetInt("a"), 2);
+    }
+}
+
+TEST_F(PreferencesTest, ASaveThatCannotWriteReportsFailureAndKeepsTheValues) {
+    Preferences prefs(dir / "missing" / "prefs.json");
+    prefs.SetInt("a", 5);
+    Log::Capture log;
+    EXPECT_FALSE(prefs.Save());
+    EXPECT_TRUE(log.ContainsError("missing"));
+    EXPECT_EQ(prefs.GetInt("a"), 5);
+}
+
+// The child saves, reports through a pipe, then keeps changing values without saving until killed.
+TEST_F(PreferencesTest, SavedValuesSurviveAKillAndUnsavedOnesDoNot) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(fds[0]);
+        Preferences prefs(file);
+        for (int i = 1; i <= 50; ++i) {
+            prefs.SetInt("saves", i);
+            prefs.SetString("text", "save " + std::to_string(i));
+            if (!prefs.Save()) _exit(3);
+        }
+        char ready = 'y';
+        if (write(fds[1], &ready, 1) != 1) _exit(2);
+        for (int i = 0;; ++i) prefs.SetInt("unsaved", i);
+    }
+    close(fds[1]);
+    char ready = 0;
+    ASSERT_EQ(read(fds[0], &ready, 1), 1);
+    kill(child, SIGKILL);
+    close(fds[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+
+    Preferences prefs(file);
+    EXPECT_EQ(prefs.GetInt("saves"), 50);
+    EXPECT_EQ(prefs.GetString("text"), "save 50");
+    EXPECT_FALSE(prefs.HasKey("unsaved"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "prefs.json.tmp"));
+}
+
+}  // namespace
+}  // namespace pm

@@ -1,0 +1,291 @@
+#include "engine/platform/SceneRenderer.h"
+
+#include "tests/engine/platform/RenderFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace pm;
+using namespace pm::test;
+
+namespace {
+
+// The first frame draws scaled from the source texture, the second from the face cached at drawn size:
+// every pixel check runs on both.
+constexpr int kFramesPerCheck = 2;
+
+struct WorldCase {
+    const char* name;
+    Vec3 cameraPosition;
+    float orthographicSize;
+    Vec3 position;
+    float scale;
+    Vec2 pivot;
+    SDL_Rect expected;  // screen pixels covered
+};
+
+class WorldSpritePlacement : public ::testing::TestWithParam<WorldCase> {};
+
+TEST_P(WorldSpritePlacement, RedSpriteCoversExpectedPixels) {
+    const WorldCase& c = GetParam();
+    RenderScene scene;
+    scene.camera.position = c.cameraPosition;
+    scene.camera.orthographicSize = c.orthographicSize;
+    Node& tile = scene.world.AddChild("Tile");
+    tile.position = c.position;
+    tile.scale = {c.scale, c.scale, 1};
+    Sprite& sprite = tile.AddSprite();
+    sprite.frame.texture = SolidTexture(10, 10, kRed);
+    sprite.frame.pixelsPerUnit = 10;  // one world unit
+    sprite.frame.pivot = c.pivot;
+    const SDL_Rect& r = c.expected;
+    for (int frame = 0; frame < kFramesPerCheck; ++frame) {
+        scene.Draw();
+        SCOPED_TRACE("frame " + std::to_string(frame));
+        EXPECT_TRUE(ColorNear(scene.Pixel(r.x + 1, r.y + 1), kRed));
+        EXPECT_TRUE(ColorNear(scene.Pixel(r.x + r.w - 2, r.y + r.h - 2), kRed));
+        EXPECT_TRUE(ColorNear(scene.Pixel(r.x - 2, r.y + r.h / 2), kBackground));
+        EXPECT_TRUE(ColorNear(scene.Pixel(r.x + r.w + 1, r.y + r.h / 2), kBackground));
+        EXPECT_TRUE(ColorNear(scene.Pixel(r.x + r.w / 2, r.y - 2), kBackground));
+        EXPECT_TRUE(ColorNear(scene.Pixel(r.x + r.w / 2, r.y + r.h + 1), kBackground));
+    }
+    EXPECT_EQ(scene.renderer.Stats().faces, 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WorldSpritePlacement,
+    ::testing::Values(WorldCase{"OffCentre", {0, 0, 0}, 5, {2, 1, 0}, 1, {0.5f, 0.5f}, {207, 168, 48, 48}},
+                      WorldCase{"CameraMoved", {1, -1, 0}, 5, {2, 1, 0}, 1, {0.5f, 0.5f}, {159, 120, 48, 48}},
+                      WorldCase{"ZoomedAndScaled", {0, 0, 0}, 2.5f, {0, 0, 0}, 0.5f, {0.5f, 0.5f}, {111, 216, 48, 48}},
+                      WorldCase{"BottomLeftPivot", {0, 0, 0}, 5, {0, 0, 0}, 1, {0, 0}, {135, 192, 48, 48}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SceneRenderer, QuarterTurnStandsAWideSpriteUp) {
+    RenderScene scene;
+    Node& bar = scene.world.AddChild("Bar");
+    bar.rotation.z = 90;
+    Sprite& sprite = bar.AddSprite();
+    sprite.frame.texture = SolidTexture(20, 10, kRed);
+    sprite.frame.pixelsPerUnit = 10;  // 2 x 1 units, 96 x 48 pixels
+    for (int frame = 0; frame < kFramesPerCheck; ++frame) {
+        scene.Draw();
+        EXPECT_TRUE(ColorNear(scene.Pixel(135, 240 - 40), kRed));
+        EXPECT_TRUE(ColorNear(scene.Pixel(135, 240 + 40), kRed));
+        EXPECT_TRUE(ColorNear(scene.Pixel(135 - 40, 240), kBackground));
+        EXPECT_TRUE(ColorNear(scene.Pixel(135 + 40, 240), kBackground));
+    }
+}
+
+struct AlphaCase {
+    const char* name;
+    float outerGroup;
+    float innerGroup;
+    float colorAlpha;
+    Uint8 expectedBlue;
+};
+
+class UIOpacity : public ::testing::TestWithParam<AlphaCase> {};
+
+TEST_P(UIOpacity, CanvasGroupsAndColourAlphaMultiply) {
+    const AlphaCase& c = GetParam();
+    RenderScene scene;
+    Node& panel = scene.ui.AddChild("Panel");
+    panel.AddCanvasGroup().alpha = c.outerGroup;
+    Node& icon = scene.UISprite(panel, "Icon", SolidTexture(8, 8, kWhite), {200, 200});
+    icon.AddCanvasGroup().alpha = c.innerGroup;
+    icon.GetSprite()->color = {0, 0, 1, c.colorAlpha};
+    // Over the background the blue channel blends from 40 towards 255.
+    for (int frame = 0; frame < kFramesPerCheck; ++frame) {
+        scene.Draw();
+        SDL_Color p = scene.Pixel(135, 240);
+        float a = c.outerGroup * c.innerGroup * c.colorAlpha;
+        SDL_Color expected{static_cast<Uint8>(kBackground.r * (1 - a) + 0.5f),
+                           static_cast<Uint8>(kBackground.g * (1 - a) + 0.5f), c.expectedBlue, 255};
+        EXPECT_TRUE(ColorNear(p, expected));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, UIOpacity,
+                         ::testing::Values(AlphaCase{"Opaque", 1, 1, 1, 255}, AlphaCase{"HalfGroup", 0.5f, 1, 1, 148},
+                                           AlphaCase{"NestedHalves", 0.5f, 0.5f, 1, 94},
+                                           AlphaCase{"GroupAndColour", 0.5f, 1, 0.5f, 94},
+                                           AlphaCase{"Invisible", 0, 1, 1, 40}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct FlipCase {
+    const char* name;
+    bool flipX, flipY;
+    Vec3 scale;
+    Vec3 rotation;
+    SDL_Color topLeft;  // what shows in the top-left quarter of the drawn rect
+};
+
+class Mirroring : public ::testing::TestWithParam<FlipCase> {};
+
+TEST_P(Mirroring, QuartersLandWhereTheFlipsPutThem) {
+    const FlipCase& c = GetParam();
+    RenderScene scene;
+    // Quarters: top left red, top right green, bottom left blue, bottom right white.
+    auto quarters = MakeTexture(20, 20, [](int x, int y) {
+        if (y < 10) return x < 10 ? kRed : kGreen;
+        return x < 10 ? kBlue : kWhite;
+    });
+    Node& n = scene.UISprite(scene.ui, "Quarters", quarters, {400, 400});
+    n.scale = c.scale;
+    n.rotation = c.rotation;
+    n.GetSprite()->flipX = c.flipX;
+    n.GetSprite()->flipY = c.flipY;
+    // The rect spans 85..185 x 190..290 on screen.
+    for (int frame = 0; frame < kFramesPerCheck; ++frame) {
+        scene.Draw();
+        SCOPED_TRACE("frame " + std::to_string(frame));
+        EXPECT_TRUE(ColorNear(scene.Pixel(105, 210), c.topLeft));
+        EXPECT_TRUE(ColorNear(scene.Pixel(80, 240), kBackground));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Mirroring,
+    ::testing::Values(FlipCase{"None", false, false, {1, 1, 1}, {0, 0, 0}, kRed},
+                      FlipCase{"FlipX", true, false, {1, 1, 1}, {0, 0, 0}, kGreen},
+                      FlipCase{"FlipY", false, true, {1, 1, 1}, {0, 0, 0}, kBlue},
+                      FlipCase{"NegativeScaleX", false, false, {-1, 1, 1}, {0, 0, 0}, kGreen},
+                      FlipCase{"NegativeScaleY", false, false, {1, -1, 1}, {0, 0, 0}, kBlue},
+                      FlipCase{"HalfTurnAboutY", false, false, {1, 1, 1}, {0, 180, 0}, kGreen},
+                      FlipCase{"HalfTurnAboutZ", false, false, {1, 1, 1}, {0, 0, 180}, kWhite},
+                      FlipCase{"FlipUndoneByScale", true, false, {-1, 1, 1}, {0, 0, 0}, kRed}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct FillCase {
+    const char* name;
+    FillMethod method;
+    float amount;
+    bool clockwise;
+    std::vector<std::pair<int, int>> filled;
+    std::vector<std::pair<int, int>> empty;
+};
+
+class Fills : public ::testing::TestWithParam<FillCase> {};
+
+TEST_P(Fills, OnlyTheFilledPartIsDrawn) {
+    const FillCase& c = GetParam();
+    RenderScene scene;
+    // 400 x 400 canvas pixels: 85..185 x 190..290 on screen.
+    Node& bar = scene.ui.AddChild("Fill");
+    bar.size = {400, 400};
+    FilledImage& image = bar.AddFilledImage();
+    image.frame.texture = SolidTexture(10, 10, kWhite);
+    image.method = c.method;
+    image.fillAmount = c.amount;
+    image.clockwise = c.clockwise;
+    for (int frame = 0; frame < kFramesPerCheck; ++frame) {
+        scene.Draw();
+        SCOPED_TRACE("frame " + std::to_string(frame));
+        for (auto [x, y] : c.filled) EXPECT_TRUE(ColorNear(scene.Pixel(x, y), kWhite)) << x << "," << y;
+        for (auto [x, y] : c.empty) EXPECT_TRUE(ColorNear(scene.Pixel(x, y), kBackground)) << x << "," << y;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Fills,
+    ::testing::Values(
+        FillCase{"HorizontalHalf", FillMethod::Horizontal, 0.5f, true, {{90, 240}, {130, 240}}, {{140, 240}, {180, 240}}},
+        FillCase{"VerticalHalf", FillMethod::Vertical, 0.5f, true, {{135, 245}, {135, 285}}, {{135, 235}, {135, 195}}},
+        FillCase{"HorizontalFull", FillMethod::Horizontal, 1.f, true, {{90, 240}, {180, 240}}, {}},
+        FillCase{"Empty", FillMethod::Horizontal, 0.f, true, {}, {{90, 240}, {135, 240}}},
+        FillCase{"RadialQuarterClockwise", FillMethod::Radial360, 0.25f, true, {{160, 215}, {180, 195}},
+                 {{110, 215}, {160, 265}, {110, 265}}},
+        FillCase{"RadialQuarterAnticlockwise", FillMethod::Radial360, 0.25f, false, {{110, 215}, {90, 195}},
+                 {{160, 215}, {160, 265}, {110, 265}}},
+        FillCase{"RadialThreeQuarters", FillMethod::Radial360, 0.75f, true, {{160, 215}, {160, 265}, {110, 265}},
+                 {{110, 215}}},
+        FillCase{"RadialEighth", FillMethod::Radial360, 0.125f, true, {{145, 195}}, {{180, 230}, {125, 195}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SceneRenderer, SortingOrdersDrawAboveLaterSiblingsInAscendingOrder) {
+    RenderScene scene;
+    // All of them cover the centre 50 x 50 pixels (200 x 200 canvas pixels).
+    Node& overlay = scene.UISprite(scene.ui, "Overlay", SolidTexture(4, 4, kRed), {200, 200});
+    overlay.sortingOrder = 5;
+    scene.UISprite(overlay, "Badge", SolidTexture(4, 4, kYellow), {40, 40}, {-60, 0});
+    scene.UISprite(scene.ui, "Lower", SolidTexture(4, 4, kGreen), {200, 200}).sortingOrder = 2;
+    scene.UISprite(scene.ui, "Plain", SolidTexture(4, 4, kWhite), {200, 200});
+    // Same order as the overlay and later in the tree: drawn after it, over its right half.
+    scene.UISprite(scene.ui, "Later", SolidTexture(4, 4, kBlue), {100, 200}, {50, 0});
+    scene.ui.FindDeep("Later")->sortingOrder = 5;
+    scene.Draw();
+    EXPECT_TRUE(ColorNear(scene.Pixel(135 - 15, 240), kYellow));
+    EXPECT_TRUE(ColorNear(scene.Pixel(135 - 5, 225), kRed));
+    EXPECT_TRUE(ColorNear(scene.Pixel(135 + 15, 240), kBlue));
+}
+
+TEST(SceneRenderer, UIDrawsOverTheWorldAndInactiveSubtreesAreSkipped) {
+    RenderScene scene;
+    Node& tile = scene.world.AddChild("Tile");
+    Sprite& sprite = tile.AddSprite();
+    sprite.frame.texture = SolidTexture(10, 10, kRed);
+    sprite.frame.pixelsPerUnit = 10;
+    scene.UISprite(scene.ui, "Cover", SolidTexture(4, 4, kGreen), {40, 40});
+    Node& hidden = scene.ui.AddChild("Hidden");
+    scene.UISprite(hidden, "Icon", SolidTexture(4, 4, kBlue), {200, 200}, {0, 60});
+    hidden.SetActive(false);
+    scene.Draw();
+    EXPECT_TRUE(ColorNear(scene.Pixel(135, 240), kGreen));
+    EXPECT_TRUE(ColorNear(scene.Pixel(135 + 15, 240 - 15), kRed));
+    hidden.SetActive(true);
+    scene.Draw();
+    EXPECT_TRUE(ColorNear(scene.Pixel(135 + 15, 240 - 15), kBlue));
+}
+
+TEST(SceneRenderer, PlainColourRectWithoutTexture) {
+    RenderScene scene;
+    Node& dim = scene.ui.AddChild("Dim");
+    dim.size = {200, 200};
+    dim.AddSprite().color = {1, 1, 0, 1};
+    scene.Draw();
+    EXPECT_TRUE(ColorNear(scene.Pixel(135, 240), kYellow));
+    EXPECT_TRUE(ColorNear(scene.Pixel(135, 240 - 30), kBackground));
+}
+
+TEST(SceneRenderer, ChangingSizeDrawsScaledAndSettledSizeGetsOneFace) {
+    RenderScene scene;
+    Node& tile = scene.world.AddChild("Tile");
+    Sprite& sprite = tile.AddSprite();
+    sprite.frame.texture = SolidTexture(16, 16, kRed);
+    sprite.frame.pixelsPerUnit = 16;
+    for (int frame = 0; frame < 10; ++frame) {
+        tile.scale = {1.f + 0.1f * frame, 1.f + 0.1f * frame, 1};
+        scene.Draw();
+        EXPECT_TRUE(ColorNear(scene.Pixel(135, 240), kRed));
+    }
+    EXPECT_EQ(scene.renderer.Stats().faces, 0u);
+    scene.Draw();
+    scene.Draw();
+    EXPECT_EQ(scene.renderer.Stats().faces, 1u);
+}
+
+TEST(SceneRenderer, CachesReleaseWhatIsNoLongerDrawn) {
+    RenderScene scene;
+    Node& label = scene.ui.AddChild("Label");
+    Text& text = label.AddText();
+    Node& tile = scene.world.AddChild("Tile");
+    tile.AddSprite().frame.texture = SolidTexture(16, 16, kRed);
+    size_t most = 0;
+    for (int frame = 0; frame < 400; ++frame) {
+        text.text = std::to_string(frame);
+        scene.Draw();
+        most = std::max(most, scene.renderer.Stats().texts);
+    }
+    EXPECT_LT(most, 200u);
+    label.Destroy();
+    tile.Destroy();
+    for (int frame = 0; frame < 200; ++frame) scene.Draw();
+    SceneRenderer::CacheStats stats = scene.renderer.Stats();
+    EXPECT_EQ(stats.texts, 0u);
+    EXPECT_EQ(stats.faces, 0u);
+    EXPECT_EQ(stats.sources, 0u);
+    EXPECT_EQ(stats.bytes, 0u);
+}
+
+}  // namespace
