@@ -56,6 +56,7 @@ Task<void> ServiceRegistry::Restart() {
             co_await p->Restart(*this);
         } catch (const std::exception& e) {
             if (_onStartFailure) _onStartFailure(p->ServiceName(), e);
+            else Log::Error("{} --> {}", p->ServiceName(), e.what());
         }
     }
 }

@@ -6,6 +6,7 @@
 // Collection<nlohmann::json> is the untyped form, whose documents may leave their key to the store.
 #include "engine/io/DocumentStore.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <type_traits>
@@ -21,10 +22,12 @@ class Collection {
 public:
     // Bound to no store; every operation throws StoreError until a bound collection is assigned.
     Collection() = default;
-    Collection(DocumentStore& store, std::string name) : _store(&store), _name(std::move(name)) {}
+    Collection(DocumentStore& store, std::string name)
+        : _store(&store), _storeAlive(store.AliveToken()), _name(std::move(name)) {}
 
     const std::string& Name() const { return _name; }
-    bool IsBound() const { return _store != nullptr; }
+    // False before binding and once the store has been closed.
+    bool IsBound() const { return _store != nullptr && !_storeAlive.expired(); }
 
     std::optional<T> FindById(DocumentId id) const {
         auto document = Store().Find(_name, id);
@@ -34,7 +37,9 @@ public:
 
     std::vector<T> FindAll() const {
         std::vector<T> records;
-        for (auto& document : Store().FindAll(_name)) records.push_back(FromDocument(document, DocumentStore::KeyOf(document)));
+        for (auto& document : Store().FindAll(_name)) {
+            records.push_back(FromDocument(document, DocumentStore::KeyOf(document)));
+        }
         return records;
     }
 
@@ -64,6 +69,7 @@ public:
 private:
     DocumentStore& Store() const {
         if (!_store) throw StoreError("collection \"" + _name + "\" is not bound to a store");
+        if (_storeAlive.expired()) throw StoreError("the store of collection \"" + _name + "\" is closed");
         return *_store;
     }
 
@@ -81,6 +87,7 @@ private:
     }
 
     DocumentStore* _store = nullptr;
+    std::weak_ptr<const void> _storeAlive;
     std::string _name;
 };
 

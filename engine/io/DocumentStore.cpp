@@ -98,6 +98,7 @@ std::unique_ptr<SqliteDatabase> Connect(const std::filesystem::path& file) {
     if (!mode.Step() || mode.ColumnText(0) != "wal") {
         throw SqliteError(SQLITE_CANTOPEN, "cannot keep a write-ahead journal beside " + file.string());
     }
+    mode.Reset();
     db->Execute("PRAGMA synchronous = NORMAL");
     auto check = db->Prepare("PRAGMA quick_check");
     if (!check.Step() || check.ColumnText(0) != "ok") {
@@ -107,7 +108,7 @@ std::unique_ptr<SqliteDatabase> Connect(const std::filesystem::path& file) {
     db->Execute(
         "CREATE TABLE IF NOT EXISTS documents ("
         " collection TEXT NOT NULL, id INTEGER NOT NULL, body TEXT NOT NULL,"
-        " PRIMARY KEY (collection, id)) WITHOUT ROWID");
+        " PRIMARY KEY (collection, id))");
     return db;
 }
 

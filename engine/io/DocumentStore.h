@@ -3,6 +3,7 @@
 //
 // Collection names and documents are data, never SQL: every statement is fixed and takes bound
 // parameters. Each change is its own committed transaction in a WAL journal, so it survives a kill.
+#include "engine/core/Task.h"
 #include "engine/io/SqliteDatabase.h"
 
 #include <nlohmann/json.hpp>
@@ -40,6 +41,8 @@ public:
     DocumentStore& operator=(const DocumentStore&) = delete;
 
     const std::filesystem::path& Path() const { return _path; }
+    // Expires when the store is destroyed, so collections that outlive it fail cleanly instead of dangling.
+    std::weak_ptr<const void> AliveToken() const { return _alive.Token(); }
 
     std::optional<nlohmann::json> Find(std::string_view collection, DocumentId id);
     // Every document of the collection, by ascending key.
@@ -71,6 +74,7 @@ private:
     std::filesystem::path _path;
     std::unique_ptr<SqliteDatabase> _db;
     std::unique_ptr<Statements> _statements;
+    Lifetime _alive;
 };
 
 }  // namespace pm

@@ -126,9 +126,18 @@ std::shared_ptr<HttpRequest> HttpClient::Start(const std::string& url, const std
 void HttpClient::Poll() {
     if (_transfers.empty()) return;
     int running = 0;
-    curl_multi_perform(Multi(_multi), &running);
+    CURLMcode performed = curl_multi_perform(Multi(_multi), &running);
 
     std::vector<std::pair<std::shared_ptr<HttpRequest>, HttpResponse>> finished;
+    if (performed != CURLM_OK) {
+        // The multi handle is unusable: end every transfer rather than leave them waiting forever.
+        for (auto& [easy, transfer] : _transfers) {
+            curl_multi_remove_handle(Multi(_multi), transfer->easy);
+            finished.emplace_back(transfer->request,
+                                  Failed(std::string("web requests failed: ") + curl_multi_strerror(performed)));
+        }
+        _transfers.clear();
+    }
     int queued = 0;
     while (CURLMsg* message = curl_multi_info_read(Multi(_multi), &queued)) {
         if (message->msg != CURLMSG_DONE) continue;

@@ -18,7 +18,9 @@ public:
 
     // Both forms answer whether the collection existed before the call and always set `value`
     // (to an empty collection when the name is new).
-    bool GetCollection(const std::string& name, DocumentCollection& value) { return GetCollection<nlohmann::json>(name, value); }
+    bool GetCollection(const std::string& name, DocumentCollection& value) {
+        return GetCollection<nlohmann::json>(name, value);
+    }
     template <class T>
     bool GetCollection(const std::string& name, Collection<T>& value) {
         bool existed = CollectionExists(name);

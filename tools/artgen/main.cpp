@@ -81,7 +81,9 @@ int main(int argc, char** argv) {
     try {
         if (*render) {
             std::map<std::string, std::string> values;
-            for (const std::string& var : vars) values.insert(SplitPair(var, "name=value"));
+            for (const std::string& var : vars)
+                if (!values.insert(SplitPair(var, "name=value")).second)
+                    throw std::runtime_error("placeholder given twice: " + var);
             const auto [w, h] = ParseSize(size);
             const std::string svg = pm::SvgTemplate(ReadFile(templatePath)).Expand(values);
             const std::string baseDir = std::filesystem::path(templatePath).parent_path().string();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 namespace pm {
 namespace {
@@ -33,7 +34,7 @@ TEST(CryptoTest, MatchesOpensslVectorsBothWays) {
 
 TEST(CryptoTest, Base64MatchesTheStandardVectors) {
     const std::pair<std::string, std::string> vectors[] = {
-        {"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},         {"foo", "Zm9v"},
+        {"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},       {"foo", "Zm9v"},
         {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"},
     };
     for (const auto& [plain, encoded] : vectors) {
@@ -46,7 +47,7 @@ TEST(CryptoTest, Base64MatchesTheStandardVectors) {
 TEST(CryptoTest, RoundTripsEveryByteValueAndLengthsAroundTheBlockSize) {
     std::string all;
     for (int b = 0; b < 256; ++b) all.push_back(static_cast<char>(b));
-    for (size_t length : {size_t{0}, size_t{1}, size_t{15}, size_t{16}, size_t{17}, size_t{31}, size_t{32}, size_t{256}}) {
+    for (size_t length : {0, 1, 15, 16, 17, 31, 32, 256}) {
         std::string plain = all.substr(0, length);
         std::string cipher = Crypto::AesEncrypt(plain, kKey);
         EXPECT_EQ(cipher.size(), (length / 16 + 1) * 16);

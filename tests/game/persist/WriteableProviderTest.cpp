@@ -126,9 +126,16 @@ TEST_F(WriteableProviderTest, TheManagerIsOneObjectBehindBothInterfacesAndQuitCl
     EXPECT_TRUE(manager.IsOpen());
     EXPECT_EQ(manager.DbFile(), dir.Path().string() + "/Data.db");
 
+    Collection<FlagsRecord> flags;
+    game.Store().GetCollection("GlobalData", flags);
+    flags.Insert(FlagsRecord{});
+
     game.registry.Get<IWriteableInternal>().Quit();
     EXPECT_FALSE(manager.IsOpen());
     EXPECT_THROW(game.Store().CollectionExists("GlobalData"), StoreError);
+    // A collection kept past the close fails cleanly instead of reaching a freed store.
+    EXPECT_FALSE(flags.IsBound());
+    EXPECT_THROW(flags.FindById(1), StoreError);
 }
 
 TEST_F(WriteableProviderTest, StartCreatesAMissingDataFolder) {
