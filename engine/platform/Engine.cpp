@@ -7,7 +7,9 @@
 #include <SDL_image.h>
 #include <SDL_ttf.h>
 
+#include <chrono>
 #include <stdexcept>
+#include <thread>
 
 namespace pm {
 
@@ -35,6 +37,9 @@ Engine::Engine(const EngineOptions& options) : _random(options.seed), _clearColo
     _camera = std::make_unique<GameCamera>(_backend->Width(), _backend->Height());
     _uiCamera = std::make_unique<UICamera>(_backend->Width(), _backend->Height());
     _ui->size = _uiCamera->CanvasSize();
+    _roots = std::make_unique<SceneRoots>(SceneRoots{*_world, *_ui, *_camera, *_uiCamera});
+    _vibration = std::make_unique<Vibration>(*_camera, _tweener);
+    _uiInput = std::make_unique<UiInput>(*_ui, *_uiCamera);
     _renderer = std::make_unique<SceneRenderer>(_backend->Renderer(), _assets->FontPath(false), _assets->FontPath(true));
 }
 
@@ -44,6 +49,7 @@ Engine::~Engine() {
     _scope.reset();
     _scheduler.reset();
     _renderer.reset();
+    _uiInput.reset();
     _ui.reset();
     _world.reset();
     _assets.reset();
@@ -55,14 +61,36 @@ Engine::~Engine() {
     SDL_Quit();
 }
 
+void Engine::BindPlatform(ServiceRegistry& registry) {
+    registry.BindInstance<EventBus>(_bus);
+    registry.BindInstance<FrameScheduler>(*_scheduler);
+    registry.BindInstance<IClock>(*_clock);
+    registry.BindInstance<Random>(_random);
+    registry.BindInstance<Tweener>(_tweener);
+    registry.BindInstance<HttpClient>(*_http);
+    registry.BindInstance<Audio>(*_audio);
+    registry.BindInstance<Pointer>(_pointer);
+    registry.BindInstance<SceneRoots>(*_roots);
+    registry.BindInstance<Vibration>(*_vibration);
+    registry.BindInstance<UiInput>(*_uiInput);
+}
+
 bool Engine::Frame(bool draw) {
     bool keepRunning = _backend->PumpEvents(_pointer);
-    _pointer.BeginFrame();
     _clock->BeginFrame();
+    _uiInput->Update(_pointer.BeginFrame());
     _scheduler->RunActions();
     _scheduler->FireTimers();
     _tweener.Update(_clock->FrameTime());
     _http->Poll();
+    // On virtual time the network must look instant, or time-outs and retries would run ahead of
+    // real replies: a headless frame waits for the replies in flight (each bounded by its time-out).
+    if (_backend->Headless()) {
+        while (_http->PendingCount() > 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            _http->Poll();
+        }
+    }
     if (draw) Draw();
     return keepRunning;
 }

@@ -5,11 +5,15 @@
 #include "engine/core/EventBus.h"
 #include "engine/core/FrameScheduler.h"
 #include "engine/core/Random.h"
+#include "engine/core/ServiceRegistry.h"
 #include "engine/io/HttpClient.h"
 #include "engine/platform/Audio.h"
 #include "engine/platform/Backend.h"
 #include "engine/platform/Pointer.h"
 #include "engine/platform/SceneRenderer.h"
+#include "engine/platform/SceneRoots.h"
+#include "engine/platform/UiInput.h"
+#include "engine/platform/Vibration.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/Node.h"
 #include "engine/tween/Tweener.h"
@@ -54,6 +58,11 @@ public:
     Node& UIRoot() { return *_ui; }
     GameCamera& Camera() { return *_camera; }
     UICamera& UiCamera() { return *_uiCamera; }
+    Vibration& Vibrator() { return *_vibration; }
+    UiInput& UiClicks() { return *_uiInput; }
+
+    // Puts the platform's services into the registry, so that controllers can receive them.
+    void BindPlatform(ServiceRegistry& registry);
 
     // Runs one frame; draws it when `draw` is set. False once the user has asked to quit.
     bool Frame(bool draw);
@@ -78,6 +87,9 @@ private:
     std::unique_ptr<Node> _ui;
     std::unique_ptr<GameCamera> _camera;
     std::unique_ptr<UICamera> _uiCamera;
+    std::unique_ptr<SceneRoots> _roots;
+    std::unique_ptr<Vibration> _vibration;
+    std::unique_ptr<UiInput> _uiInput;
     std::unique_ptr<SceneRenderer> _renderer;
     Rgba _clearColor;
 };

@@ -46,15 +46,18 @@ struct FaceKey {
     RectI rect;
     int w, h;
     bool flipX, flipY;
+    uint32_t tint;  // colour and opacity baked in, RGBA bytes
     bool operator==(const FaceKey&) const = default;
 };
+
+constexpr uint32_t kNoTint = 0xffffffff;
 
 struct FaceKeyHash {
     size_t operator()(const FaceKey& k) const {
         size_t h = std::hash<uint64_t>{}(k.texture);
         for (int v : {k.rect.x, k.rect.y, k.rect.w, k.rect.h, k.w, k.h, int{k.flipX} * 2 + int{k.flipY}})
             h = Mix(h, std::hash<int>{}(v));
-        return h;
+        return Mix(h, k.tint);
     }
 };
 
@@ -219,30 +222,83 @@ Vec2 DrawSize(Vec2 own, const Node& node, const SpriteFrame& frame, bool ui) {
     return {r.w / frame.pixelsPerUnit, r.h / frame.pixelsPerUnit};
 }
 
-// Scales the frame region with premultiplied alpha, so transparent edges do not bleed dark into the image.
+struct TextureDeleter {
+    void operator()(SDL_Texture* t) const { SDL_DestroyTexture(t); }
+};
+
+// a * b / 255, rounded, for bytes.
+uint32_t MulDiv255(uint32_t a, uint32_t b) {
+    uint32_t v = a * b + 128;
+    return (v + (v >> 8)) >> 8;
+}
+
+// The alpha byte of an RGBA32 pixel read as a 32-bit word.
+uint32_t Alpha(uint32_t pixel) { return reinterpret_cast<const uint8_t*>(&pixel)[3]; }
+using TexturePtr = std::unique_ptr<SDL_Texture, TextureDeleter>;
+
+// Scales the frame region with premultiplied alpha, so transparent edges do not bleed dark into the image,
+// then applies flips and tint.
 SurfacePtr ScaleFace(const Texture& source, const FaceKey& key) {
     SDL_Surface* src = source.Surface();
     const RectI& r = key.rect;
-    SurfacePtr region(SDL_CreateRGBSurfaceWithFormat(0, r.w, r.h, 32, SDL_PIXELFORMAT_RGBA32));
     SurfacePtr face(SDL_CreateRGBSurfaceWithFormat(0, key.w, key.h, 32, SDL_PIXELFORMAT_RGBA32));
-    if (!region || !face) return nullptr;
-    for (int y = 0; y < r.h; ++y) {
-        const auto* in = static_cast<const uint8_t*>(src->pixels) + (r.y + y) * src->pitch + r.x * 4;
-        auto* out = static_cast<uint8_t*>(region->pixels) + y * region->pitch;
-        for (int x = 0; x < r.w * 4; x += 4) {
-            int a = in[x + 3];
-            for (int c = 0; c < 3; ++c) out[x + c] = static_cast<uint8_t>((in[x + c] * a + 127) / 255);
-            out[x + 3] = static_cast<uint8_t>(a);
+    if (!face) return nullptr;
+    auto sourceRow = [&](int y) {
+        return reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(src->pixels) + (r.y + y) * src->pitch) +
+               r.x;
+    };
+    bool scaled = key.w != r.w || key.h != r.h;
+    if (scaled) {
+        SurfacePtr region(SDL_CreateRGBSurfaceWithFormat(0, r.w, r.h, 32, SDL_PIXELFORMAT_RGBA32));
+        if (!region) return nullptr;
+        for (int y = 0; y < r.h; ++y) {
+            const uint32_t* in = sourceRow(y);
+            auto* out = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(region->pixels) + y * region->pitch);
+            for (int x = 0; x < r.w; ++x) {
+                uint32_t p = in[x];
+                uint32_t a = Alpha(p);
+                if (a == 255 || a == 0) {
+                    out[x] = a ? p : 0;
+                    continue;
+                }
+                auto* b = reinterpret_cast<uint8_t*>(&out[x]);
+                const auto* c = reinterpret_cast<const uint8_t*>(&p);
+                for (int k = 0; k < 3; ++k) b[k] = static_cast<uint8_t>(MulDiv255(c[k], a));
+                b[3] = static_cast<uint8_t>(a);
+            }
+        }
+        if (SDL_SoftStretchLinear(region.get(), nullptr, face.get(), nullptr) != 0) return nullptr;
+    } else {
+        for (int y = 0; y < r.h; ++y)
+            std::copy_n(sourceRow(y), r.w,
+                        reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(face->pixels) + y * face->pitch));
+    }
+    // Per channel: byte -> byte times the tint.
+    bool tinted = key.tint != kNoTint;
+    uint8_t tintTable[4][256];
+    if (tinted) {
+        for (int c = 0; c < 4; ++c) {
+            uint32_t t = (key.tint >> (24 - 8 * c)) & 0xff;
+            for (uint32_t v = 0; v < 256; ++v) tintTable[c][v] = static_cast<uint8_t>(MulDiv255(v, t));
         }
     }
-    if (SDL_SoftStretchLinear(region.get(), nullptr, face.get(), nullptr) != 0) return nullptr;
     for (int y = 0; y < face->h; ++y) {
         auto* row = static_cast<uint8_t*>(face->pixels) + y * face->pitch;
-        for (int x = 0; x < face->w; ++x) {
-            uint8_t* px = row + x * 4;
-            int a = px[3];
-            if (a == 0 || a == 255) continue;
-            for (int c = 0; c < 3; ++c) px[c] = static_cast<uint8_t>(std::min(255, (px[c] * 255 + a / 2) / a));
+        uint8_t* end = row + face->w * 4;
+        if (scaled) {
+            for (uint8_t* px = row; px < end; px += 4) {
+                uint32_t a = px[3];
+                if (a == 0 || a == 255) continue;
+                for (int c = 0; c < 3; ++c) px[c] = static_cast<uint8_t>(std::min(255u, (px[c] * 255u + a / 2) / a));
+            }
+        }
+        if (tinted) {
+            for (uint8_t* px = row; px < end; px += 4) {
+                px[0] = tintTable[0][px[0]];
+                px[1] = tintTable[1][px[1]];
+                px[2] = tintTable[2][px[2]];
+                px[3] = tintTable[3][px[3]];
+            }
         }
         if (key.flipX) {
             auto* pixels = reinterpret_cast<uint32_t*>(row);
@@ -290,8 +346,7 @@ public:
     Impl(SDL_Renderer* renderer, const std::filesystem::path& regular, const std::filesystem::path& bold)
         : _renderer(renderer), _text(regular, bold) {}
 
-    void Render(const Node& worldRoot, const GameCamera& cam, const Node& uiRoot, const UICamera& ui,
-                Rgba clear) {
+    void Render(const Node& worldRoot, const GameCamera& cam, const Node& uiRoot, const UICamera& ui, Rgba clear) {
         ++_frame;
         SDL_GetRendererOutputSize(_renderer, &_outW, &_outH);
         SDL_SetRenderDrawBlendMode(_renderer, SDL_BLENDMODE_NONE);
@@ -386,22 +441,26 @@ private:
         bool flipH = sx < 0, flipV = sy < 0;
 
         Sampler sampler{nullptr, {0, 0, fw, fh}, false, flipH, flipV, 1, 1};
+        TexturePtr transient;
         if (job.frame && *job.frame) {
             const Texture& source = *job.frame->texture;
             RectI r = FrameRect(*job.frame);
             if (r.w == 0 || r.h == 0) return;
-            FaceKey key{source.Id(), r, fw, fh, flipH, flipV};
-            if (SDL_Texture* face = Face(key, source)) {
+            uint32_t tint = (PackRgba({job.color.r, job.color.g, job.color.b, 1}) & ~0xffu) | alpha;
+            FaceKey key{source.Id(), r, fw, fh, flipH, flipV, tint};
+            if (SDL_Texture* face = Face(key, source, transient)) {
                 sampler = {face, {0, 0, fw, fh}, true, flipH, flipV, fw, fh};
             } else if (SDL_Texture* tex = Source(source)) {
                 sampler = {tex, {r.x, r.y, r.w, r.h}, false, flipH, flipV, source.Width(), source.Height()};
+                SDL_SetTextureColorMod(tex, ToByte(job.color.r), ToByte(job.color.g), ToByte(job.color.b));
+                SDL_SetTextureAlphaMod(tex, alpha);
             } else {
                 return;
             }
-            SDL_SetTextureColorMod(sampler.texture, ToByte(job.color.r), ToByte(job.color.g), ToByte(job.color.b));
-            SDL_SetTextureAlphaMod(sampler.texture, alpha);
         }
+        // Faces have their colour baked in.
         SDL_Color color{ToByte(job.color.r), ToByte(job.color.g), ToByte(job.color.b), alpha};
+        if (sampler.baked) color = {255, 255, 255, 255};
 
         if (job.fill == FillMethod::Radial360) {
             DrawRadial(job, place, sampler, color, left, top, fw, fh);
@@ -418,14 +477,12 @@ private:
         int y1 = static_cast<int>(std::lround(fh * (flipV ? 1 - fy0 : fy1)));
         if (x1 <= x0 || y1 <= y0) return;
 
-        SDL_Rect src = sampler.full;
+        SDL_Rect src{x0, y0, x1 - x0, y1 - y0};
         if (sampler.texture && !sampler.baked) {
             const SDL_Rect& f = sampler.full;
             int sx0 = static_cast<int>(std::lround(f.w * fx0)), sx1 = static_cast<int>(std::lround(f.w * fx1));
             int sy0 = static_cast<int>(std::lround(f.h * fy0)), sy1 = static_cast<int>(std::lround(f.h * fy1));
             src = {f.x + sx0, f.y + sy0, std::max(1, sx1 - sx0), std::max(1, sy1 - sy0)};
-        } else {
-            src = {x0, y0, x1 - x0, y1 - y0};
         }
         int flip = sampler.baked ? SDL_FLIP_NONE : (flipH ? SDL_FLIP_HORIZONTAL : 0) | (flipV ? SDL_FLIP_VERTICAL : 0);
 
@@ -439,17 +496,18 @@ private:
             } else if (flip == SDL_FLIP_NONE) {
                 SDL_RenderCopy(_renderer, sampler.texture, &src, &dst);
             } else {
-                SDL_RenderCopyEx(_renderer, sampler.texture, &src, &dst, 0, nullptr, static_cast<SDL_RendererFlip>(flip));
+                SDL_RenderCopyEx(_renderer, sampler.texture, &src, &dst, 0, nullptr,
+                                 static_cast<SDL_RendererFlip>(flip));
             }
             return;
         }
         SDL_FRect dst{place.origin.x + left + x0, place.origin.y + top + y0, static_cast<float>(x1 - x0),
                       static_cast<float>(y1 - y0)};
         if (!sampler.texture) {
-            Vec2 corners[4] = {{dst.x, dst.y}, {dst.x + dst.w, dst.y}, {dst.x + dst.w, dst.y + dst.h}, {dst.x, dst.y + dst.h}};
+            Vec2 corners[4] = {
+                {dst.x, dst.y}, {dst.x + dst.w, dst.y}, {dst.x + dst.w, dst.y + dst.h}, {dst.x, dst.y + dst.h}};
             SDL_Vertex v[4];
-            for (int i = 0; i < 4; ++i)
-                v[i] = {ToPoint(place.ToScreen(corners[i] - place.origin)), color, {0, 0}};
+            for (int i = 0; i < 4; ++i) v[i] = {ToPoint(place.ToScreen(corners[i] - place.origin)), color, {0, 0}};
             const int indices[6] = {0, 1, 2, 0, 2, 3};
             SDL_RenderGeometry(_renderer, nullptr, v, 4, indices, 6);
             return;
@@ -459,7 +517,7 @@ private:
                           static_cast<SDL_RendererFlip>(flip));
     }
 
-    // Where a drawn image's pixels come from: a face (flips baked in), the uploaded source, or nothing.
+    // Where a drawn image's pixels come from: a face (flips and tint baked in), the uploaded source, or nothing.
     struct Sampler {
         SDL_Texture* texture;
         SDL_Rect full;  // the whole image inside the texture
@@ -471,8 +529,8 @@ private:
     static SDL_FPoint ToPoint(Vec2 v) { return {v.x, v.y}; }
 
     // A pie starting at the top: a fan from the centre through the rectangle's corners it passes.
-    void DrawRadial(const ImageJob& job, const Placement& place, const Sampler& sampler, SDL_Color color,
-                    float left, float top, int fw, int fh) {
+    void DrawRadial(const ImageJob& job, const Placement& place, const Sampler& sampler, SDL_Color color, float left,
+                    float top, int fw, int fh) {
         float end = job.amount * 360.f;
         std::vector<float> angles{0.f};
         for (float corner : {45.f, 135.f, 225.f, 315.f})
@@ -516,8 +574,9 @@ private:
         int outline = 0;
         if (t.outline > 0) outline = std::max(1, static_cast<int>(std::lround(t.outline * ay / scaleY)));
 
-        TextKey key{t.text, px, PackRgba({t.color.r, t.color.g, t.color.b, 1}), t.bold, outline,
-                    PackRgba(t.outlineColor), t.align};
+        TextKey key{t.text, px,      PackRgba({t.color.r, t.color.g, t.color.b, 1}),
+                    t.bold, outline, PackRgba(t.outlineColor),
+                    t.align};
         SDL_Texture* texture = TextTexture(key);
         if (!texture) return;
         int tw = 0, th = 0;
@@ -572,18 +631,25 @@ private:
     }
 
     // The cached face, or a new one when the same face was asked for earlier this frame or in the last
-    // one: a size that changes every frame (a tween) draws scaled from the source instead.
-    SDL_Texture* Face(const FaceKey& key, const Texture& source) {
+    // one. A face that changes every frame (a tween) is not kept: untinted it draws scaled from the source;
+    // tinted it gets a face for this draw only, because SDL's blits with colour or alpha modulation are
+    // many times slower than building one.
+    SDL_Texture* Face(const FaceKey& key, const Texture& source, TexturePtr& transient) {
         if (SDL_Texture* t = _faces.Find(key, _frame)) return t;
         auto [it, first] = _faceRequests.try_emplace(key, _frame);
-        if (first || it->second + 1 < _frame) {
+        bool settled = !first && it->second + 1 >= _frame;
+        if (!settled) {
             it->second = _frame;
-            return nullptr;
+            if (key.tint == kNoTint) return nullptr;
+        } else {
+            _faceRequests.erase(it);
         }
-        _faceRequests.erase(it);
         SurfacePtr pixels = ScaleFace(source, key);
         SDL_Texture* t = pixels ? Upload(pixels.get()) : nullptr;
-        return t ? _faces.Insert(key, t, _frame) : nullptr;
+        if (!t) return nullptr;
+        if (settled) return _faces.Insert(key, t, _frame);
+        transient.reset(t);
+        return t;
     }
 
     SDL_Texture* TextTexture(const TextKey& key) {

@@ -1,9 +1,9 @@
 #pragma once
 // Draws the world tree through the game camera and the UI tree above it with one SDL_Renderer.
 //
-// Software renderers are slow at scaled alpha blits and fast at 1:1 copies, so a sprite drawn at the same
-// pixel size in two frames in a row gets a cached face of that size; uploaded textures, faces and texts
-// that are not drawn for a while are released.
+// Software renderers are slow at scaled or colour-modulated alpha blits and fast at plain 1:1 copies, so a
+// sprite drawn alike (size, flips, tint, opacity) in two frames in a row gets a cached face with all of
+// that baked in. Uploaded textures, faces and texts that are not drawn for a while are released.
 #include "engine/core/Math.h"
 
 #include <cstddef>
@@ -24,7 +24,7 @@ public:
         size_t sources = 0;  // Texture surfaces uploaded to the renderer
         size_t faces = 0;    // sprite images pre-scaled to their drawn size
         size_t texts = 0;
-        size_t bytes = 0;    // pixels held by all of them
+        size_t bytes = 0;  // pixels held by all of them
     };
 
     // The renderer must outlive this object. Throws std::runtime_error when a font file cannot be read.
@@ -35,8 +35,7 @@ public:
     SceneRenderer& operator=(const SceneRenderer&) = delete;
 
     // Clears to `clearColor`, draws both trees; the caller presents.
-    void Render(const Node& worldRoot, const GameCamera& cam, const Node& uiRoot, const UICamera& ui,
-                Rgba clearColor);
+    void Render(const Node& worldRoot, const GameCamera& cam, const Node& uiRoot, const UICamera& ui, Rgba clearColor);
     CacheStats Stats() const;
 
 private:

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <stdexcept>
 
@@ -18,10 +17,12 @@ namespace {
 constexpr uint64_t kFontIdleFrames = 120;
 
 std::vector<unsigned char> ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) throw std::runtime_error("cannot open font " + path.string());
-    std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (bytes.empty()) throw std::runtime_error("cannot read font " + path.string());
+    std::vector<unsigned char> bytes(static_cast<size_t>(in.tellg()));
+    in.seekg(0);
+    if (bytes.empty() || !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())))
+        throw std::runtime_error("cannot read font " + path.string());
     return bytes;
 }
 
@@ -128,8 +129,7 @@ std::vector<TextLine> TextRenderer::ParseMarkup(std::string_view text, Rgba base
             i = next;
         }
     }
-    for (auto& line : lines)
-        std::erase_if(line, [](const TextRun& r) { return r.text.empty(); });
+    for (auto& line : lines) std::erase_if(line, [](const TextRun& r) { return r.text.empty(); });
     return lines;
 }
 

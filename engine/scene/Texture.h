@@ -12,7 +12,7 @@ namespace pm {
 
 class Texture {
 public:
-    // Takes ownership of the surface (converted to RGBA8888 when needed).
+    // Takes ownership of the surface (converted to RGBA32 when needed).
     Texture(std::string key, SDL_Surface* surface);
     ~Texture();
     Texture(const Texture&) = delete;

@@ -71,7 +71,7 @@ std::string Utils::ConvertNodeString(int p) {
     if (!fraction) return {digits.rbegin(), digits.rend()};
     digits.resize(std::max(digits.size(), static_cast<size_t>(steps) + 1), '0');
     std::string text(digits.rbegin(), digits.rend());
-    text.insert(text.size() - static_cast<size_t>(steps), ".");
+    text.insert(text.size() - static_cast<size_t>(steps), 1, '.');
     return text;
 }
 

@@ -25,6 +25,8 @@ struct WorldCase {
     SDL_Rect expected;  // screen pixels covered
 };
 
+void PrintTo(const WorldCase& c, std::ostream* os) { *os << c.name; }
+
 class WorldSpritePlacement : public ::testing::TestWithParam<WorldCase> {};
 
 TEST_P(WorldSpritePlacement, RedSpriteCoversExpectedPixels) {
@@ -85,6 +87,8 @@ struct AlphaCase {
     Uint8 expectedBlue;
 };
 
+void PrintTo(const AlphaCase& c, std::ostream* os) { *os << c.name; }
+
 class UIOpacity : public ::testing::TestWithParam<AlphaCase> {};
 
 TEST_P(UIOpacity, CanvasGroupsAndColourAlphaMultiply) {
@@ -121,6 +125,8 @@ struct FlipCase {
     SDL_Color topLeft;  // what shows in the top-left quarter of the drawn rect
 };
 
+void PrintTo(const FlipCase& c, std::ostream* os) { *os << c.name; }
+
 class Mirroring : public ::testing::TestWithParam<FlipCase> {};
 
 TEST_P(Mirroring, QuartersLandWhereTheFlipsPutThem) {
@@ -145,17 +151,16 @@ TEST_P(Mirroring, QuartersLandWhereTheFlipsPutThem) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, Mirroring,
-    ::testing::Values(FlipCase{"None", false, false, {1, 1, 1}, {0, 0, 0}, kRed},
-                      FlipCase{"FlipX", true, false, {1, 1, 1}, {0, 0, 0}, kGreen},
-                      FlipCase{"FlipY", false, true, {1, 1, 1}, {0, 0, 0}, kBlue},
-                      FlipCase{"NegativeScaleX", false, false, {-1, 1, 1}, {0, 0, 0}, kGreen},
-                      FlipCase{"NegativeScaleY", false, false, {1, -1, 1}, {0, 0, 0}, kBlue},
-                      FlipCase{"HalfTurnAboutY", false, false, {1, 1, 1}, {0, 180, 0}, kGreen},
-                      FlipCase{"HalfTurnAboutZ", false, false, {1, 1, 1}, {0, 0, 180}, kWhite},
-                      FlipCase{"FlipUndoneByScale", true, false, {-1, 1, 1}, {0, 0, 0}, kRed}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, Mirroring,
+                         ::testing::Values(FlipCase{"None", false, false, {1, 1, 1}, {0, 0, 0}, kRed},
+                                           FlipCase{"FlipX", true, false, {1, 1, 1}, {0, 0, 0}, kGreen},
+                                           FlipCase{"FlipY", false, true, {1, 1, 1}, {0, 0, 0}, kBlue},
+                                           FlipCase{"NegativeScaleX", false, false, {-1, 1, 1}, {0, 0, 0}, kGreen},
+                                           FlipCase{"NegativeScaleY", false, false, {1, -1, 1}, {0, 0, 0}, kBlue},
+                                           FlipCase{"HalfTurnAboutY", false, false, {1, 1, 1}, {0, 180, 0}, kGreen},
+                                           FlipCase{"HalfTurnAboutZ", false, false, {1, 1, 1}, {0, 0, 180}, kWhite},
+                                           FlipCase{"FlipUndoneByScale", true, false, {-1, 1, 1}, {0, 0, 0}, kRed}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct FillCase {
     const char* name;
@@ -165,6 +170,8 @@ struct FillCase {
     std::vector<std::pair<int, int>> filled;
     std::vector<std::pair<int, int>> empty;
 };
+
+void PrintTo(const FillCase& c, std::ostream* os) { *os << c.name; }
 
 class Fills : public ::testing::TestWithParam<FillCase> {};
 
@@ -190,15 +197,28 @@ TEST_P(Fills, OnlyTheFilledPartIsDrawn) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, Fills,
     ::testing::Values(
-        FillCase{"HorizontalHalf", FillMethod::Horizontal, 0.5f, true, {{90, 240}, {130, 240}}, {{140, 240}, {180, 240}}},
+        FillCase{
+            "HorizontalHalf", FillMethod::Horizontal, 0.5f, true, {{90, 240}, {130, 240}}, {{140, 240}, {180, 240}}},
         FillCase{"VerticalHalf", FillMethod::Vertical, 0.5f, true, {{135, 245}, {135, 285}}, {{135, 235}, {135, 195}}},
         FillCase{"HorizontalFull", FillMethod::Horizontal, 1.f, true, {{90, 240}, {180, 240}}, {}},
         FillCase{"Empty", FillMethod::Horizontal, 0.f, true, {}, {{90, 240}, {135, 240}}},
-        FillCase{"RadialQuarterClockwise", FillMethod::Radial360, 0.25f, true, {{160, 215}, {180, 195}},
+        FillCase{"RadialQuarterClockwise",
+                 FillMethod::Radial360,
+                 0.25f,
+                 true,
+                 {{160, 215}, {180, 195}},
                  {{110, 215}, {160, 265}, {110, 265}}},
-        FillCase{"RadialQuarterAnticlockwise", FillMethod::Radial360, 0.25f, false, {{110, 215}, {90, 195}},
+        FillCase{"RadialQuarterAnticlockwise",
+                 FillMethod::Radial360,
+                 0.25f,
+                 false,
+                 {{110, 215}, {90, 195}},
                  {{160, 215}, {160, 265}, {110, 265}}},
-        FillCase{"RadialThreeQuarters", FillMethod::Radial360, 0.75f, true, {{160, 215}, {160, 265}, {110, 265}},
+        FillCase{"RadialThreeQuarters",
+                 FillMethod::Radial360,
+                 0.75f,
+                 true,
+                 {{160, 215}, {160, 265}, {110, 265}},
                  {{110, 215}}},
         FillCase{"RadialEighth", FillMethod::Radial360, 0.125f, true, {{145, 195}}, {{180, 230}, {125, 195}}}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -248,22 +268,36 @@ TEST(SceneRenderer, PlainColourRectWithoutTexture) {
     EXPECT_TRUE(ColorNear(scene.Pixel(135, 240 - 30), kBackground));
 }
 
-TEST(SceneRenderer, ChangingSizeDrawsScaledAndSettledSizeGetsOneFace) {
+class SizeTween : public ::testing::TestWithParam<bool> {};
+
+TEST_P(SizeTween, ChangingSizeKeepsNoFaceAndSettledSizeGetsOne) {
+    bool tinted = GetParam();
     RenderScene scene;
     Node& tile = scene.world.AddChild("Tile");
     Sprite& sprite = tile.AddSprite();
-    sprite.frame.texture = SolidTexture(16, 16, kRed);
+    sprite.frame.texture = SolidTexture(16, 16, kWhite);
     sprite.frame.pixelsPerUnit = 16;
+    SDL_Color expected = kWhite;
+    if (tinted) {
+        sprite.color = {1, 0, 0, 1};
+        expected = kRed;
+    }
     for (int frame = 0; frame < 10; ++frame) {
         tile.scale = {1.f + 0.1f * frame, 1.f + 0.1f * frame, 1};
         scene.Draw();
-        EXPECT_TRUE(ColorNear(scene.Pixel(135, 240), kRed));
+        EXPECT_TRUE(ColorNear(scene.Pixel(135, 240), expected));
+        EXPECT_TRUE(ColorNear(scene.Pixel(135 + 20 + 2 * frame, 240), expected));
+        EXPECT_TRUE(ColorNear(scene.Pixel(135 + 28 + 5 * frame, 240), kBackground));
     }
     EXPECT_EQ(scene.renderer.Stats().faces, 0u);
     scene.Draw();
     scene.Draw();
     EXPECT_EQ(scene.renderer.Stats().faces, 1u);
+    EXPECT_TRUE(ColorNear(scene.Pixel(135, 240), expected));
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, SizeTween, ::testing::Values(false, true),
+                         [](const auto& info) { return std::string(info.param ? "Tinted" : "Plain"); });
 
 TEST(SceneRenderer, CachesReleaseWhatIsNoLongerDrawn) {
     RenderScene scene;

@@ -21,6 +21,8 @@ struct MarkupCase {
     std::vector<TextLine> lines;
 };
 
+void PrintTo(const MarkupCase& c, std::ostream* os) { *os << c.name; }
+
 class Markup : public ::testing::TestWithParam<MarkupCase> {};
 
 TEST_P(Markup, SplitsLinesAndColourSpans) {
@@ -30,20 +32,22 @@ TEST_P(Markup, SplitsLinesAndColourSpans) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Markup,
-    ::testing::Values(
-        MarkupCase{"Plain", "2048", {{{"2048", kBase}}}},
-        MarkupCase{"Span", "You must watch <color=#FF0000> 3</color> videos",
-                   {{{"You must watch ", kBase}, {" 3", kRedSpan}, {" videos", kBase}}}},
-        MarkupCase{"LowerCaseHexWithAlpha", "<color=#00ff0080>go", {{{"go", {0, 1, 0, 128 / 255.f}}}}},
-        MarkupCase{"Nested", "a<color=#FF0000>b<color=#0000FF>c</color>d</color>e",
-                   {{{"a", kBase}, {"b", kRedSpan}, {"c", {0, 0, 1, 1}}, {"d", kRedSpan}, {"e", kBase}}}},
-        MarkupCase{"UnknownTagIsText", "x<b>y</b>", {{{"x<b>y</b>", kBase}}}},
-        MarkupCase{"BadColourIsText", "<color=#12>z", {{{"<color=#12>z", kBase}}}},
-        MarkupCase{"StrayCloseIsText", "a</color>b", {{{"a</color>b", kBase}}}},
-        MarkupCase{"Lines", "one\n<color=#FF0000>two\nthree</color>",
-                   {{{"one", kBase}}, {{"two", kRedSpan}}, {{"three", kRedSpan}}}},
-        MarkupCase{"EmptyLineKept", "a\n\nb", {{{"a", kBase}}, {}, {{"b", kBase}}}},
-        MarkupCase{"TabWidens", "a\tb", {{{"a    b", kBase}}}}),
+    ::testing::Values(MarkupCase{"Plain", "2048", {{{"2048", kBase}}}},
+                      MarkupCase{"Span",
+                                 "You must watch <color=#FF0000> 3</color> videos",
+                                 {{{"You must watch ", kBase}, {" 3", kRedSpan}, {" videos", kBase}}}},
+                      MarkupCase{"LowerCaseHexWithAlpha", "<color=#00ff0080>go", {{{"go", {0, 1, 0, 128 / 255.f}}}}},
+                      MarkupCase{"Nested",
+                                 "a<color=#FF0000>b<color=#0000FF>c</color>d</color>e",
+                                 {{{"a", kBase}, {"b", kRedSpan}, {"c", {0, 0, 1, 1}}, {"d", kRedSpan}, {"e", kBase}}}},
+                      MarkupCase{"UnknownTagIsText", "x<b>y</b>", {{{"x<b>y</b>", kBase}}}},
+                      MarkupCase{"BadColourIsText", "<color=#12>z", {{{"<color=#12>z", kBase}}}},
+                      MarkupCase{"StrayCloseIsText", "a</color>b", {{{"a</color>b", kBase}}}},
+                      MarkupCase{"Lines",
+                                 "one\n<color=#FF0000>two\nthree</color>",
+                                 {{{"one", kBase}}, {{"two", kRedSpan}}, {{"three", kRedSpan}}}},
+                      MarkupCase{"EmptyLineKept", "a\n\nb", {{{"a", kBase}}, {}, {{"b", kBase}}}},
+                      MarkupCase{"TabWidens", "a\tb", {{{"a    b", kBase}}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Markup, SpanAlphaIsRelativeToTheBaseAlpha) {
@@ -136,6 +140,8 @@ struct TextColourCase {
     bool rightHalfInked;  // false when the second word is invisible
 };
 
+void PrintTo(const TextColourCase& c, std::ostream* os) { *os << c.name; }
+
 class TextColours : public ::testing::TestWithParam<TextColourCase> {};
 
 TEST_P(TextColours, SpansAndOutlinesPaintRedOnlyWhenAsked) {
@@ -175,6 +181,8 @@ struct AlignCase {
     TextAlign align;
 };
 
+void PrintTo(const AlignCase& c, std::ostream* os) { *os << c.name; }
+
 class TextAlignment : public ::testing::TestWithParam<AlignCase> {};
 
 TEST_P(TextAlignment, AlignsAroundTheNodePosition) {
@@ -208,6 +216,33 @@ INSTANTIATE_TEST_SUITE_P(Cases, TextAlignment,
                          ::testing::Values(AlignCase{"Left", TextAlign::Left}, AlignCase{"Center", TextAlign::Center},
                                            AlignCase{"Right", TextAlign::Right}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_P(TextAlignment, AlignsInsideTheNodeRectangle) {
+    RenderScene scene;
+    // 400 x 200 canvas pixels with the pivot at the bottom left: screen x 135..235, y 190..240.
+    Node& label = scene.ui.AddChild("Label");
+    label.size = {400, 200};
+    label.pivot = {0, 0};
+    Text& text = label.AddText();
+    text.text = "Wallet";
+    text.fontSize = 80;
+    text.align = GetParam().align;
+    scene.Draw();
+    Ink ink = InkAround(scene, kWholeScreen);
+    ASSERT_GT(ink.count, 50);
+    EXPECT_NEAR((ink.minY + ink.maxY) / 2.0, 215, 5);
+    switch (GetParam().align) {
+        case TextAlign::Left:
+            EXPECT_NEAR(ink.minX, 135, 3);
+            break;
+        case TextAlign::Right:
+            EXPECT_NEAR(ink.maxX, 235, 3);
+            break;
+        case TextAlign::Center:
+            EXPECT_NEAR((ink.minX + ink.maxX) / 2.0, 185, 3);
+            break;
+    }
+}
 
 TEST(SceneText, WorldTextScalesWithTheCameraAndNode) {
     RenderScene scene;

@@ -1,0 +1,138 @@
+// Headless frame cost of a full board: 40 rounded tiles of 160 pixels, each with its number.
+#include "engine/platform/Offscreen.h"
+#include "engine/platform/SceneRenderer.h"
+#include "engine/scene/Camera.h"
+#include "engine/scene/Node.h"
+#include "engine/scene/Texture.h"
+
+#include <SDL.h>
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace pm;
+
+constexpr int kColumns = 5;
+constexpr int kRows = 8;
+constexpr float kCell = 1.8f;
+constexpr int kTilePixels = 160;
+
+std::shared_ptr<Texture> RoundedTile() {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, kTilePixels, kTilePixels, 32, SDL_PIXELFORMAT_RGBA32);
+    const float n = kTilePixels, radius = n * 0.18f;
+    for (int y = 0; y < kTilePixels; ++y) {
+        for (int x = 0; x < kTilePixels; ++x) {
+            float cx = std::clamp(x + 0.5f, radius, n - radius), cy = std::clamp(y + 0.5f, radius, n - radius);
+            float coverage = std::clamp(radius - std::hypot(x + 0.5f - cx, y + 0.5f - cy) + 0.5f, 0.f, 1.f);
+            auto* p = static_cast<Uint8*>(s->pixels) + y * s->pitch + x * 4;
+            p[0] = 236;
+            p[1] = static_cast<Uint8>(150 + y / 4);
+            p[2] = 70;
+            p[3] = static_cast<Uint8>(coverage * 255);
+        }
+    }
+    return std::make_shared<Texture>("Bench/Tile", s);
+}
+
+struct Board {
+    Offscreen screen;
+    SceneRenderer renderer;
+    Node world{"World"};
+    Node ui{"Canvas"};
+    GameCamera camera;
+    UICamera uiCamera;
+    std::vector<Node*> tiles;
+
+    Board(int w, int h)
+        : screen(w, h),
+          renderer(screen.Renderer(), "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+                   "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"),
+          camera(w, h),
+          uiCamera(w, h) {
+        camera.orthographicSize = 9;
+        ui.size = uiCamera.CanvasSize();
+        auto texture = RoundedTile();
+        for (int i = 0; i < kColumns * kRows; ++i) {
+            Node& tile = world.AddChild("Node");
+            tile.position = {(i % kColumns - (kColumns - 1) / 2.f) * kCell, (i / kColumns - (kRows - 1) / 2.f) * kCell,
+                             0};
+            Sprite& sprite = tile.AddSprite();
+            sprite.frame.texture = texture;
+            sprite.frame.pixelsPerUnit = kTilePixels / 1.7f;
+            Node& number = tile.AddChild("Text");
+            number.scale = {0.1f, 0.1f, 1};
+            Text& text = number.AddText();
+            text.text = std::to_string(2 << (i % 11));
+            text.fontSize = text.text.size() < 3 ? 8.f : 5.f;
+            text.bold = true;
+            tiles.push_back(&tile);
+        }
+    }
+
+    void Draw() {
+        renderer.Render(world, camera, ui, uiCamera, {0.12f, 0.1f, 0.2f, 1});
+        SDL_RenderFlush(screen.Renderer());
+    }
+};
+
+// Still board: every tile is drawn 1:1 from its cached face.
+void BM_RenderStillBoard(benchmark::State& state) {
+    Board board(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    board.Draw();
+    board.Draw();
+    for (auto _ : state) board.Draw();
+}
+
+// Every tile pulses, so each frame draws scaled from the source texture.
+void BM_RenderPulsingBoard(benchmark::State& state) {
+    Board board(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    int frame = 0;
+    for (auto _ : state) {
+        float s = 1.f + 0.02f * static_cast<float>(frame++ % 10);
+        for (Node* tile : board.tiles) tile->scale = {s, s, 1};
+        board.Draw();
+    }
+}
+
+// Tiles of 40 tints under a fading opacity group: every tile's colour changes every frame.
+void BM_RenderFadingBoard(benchmark::State& state) {
+    Board board(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    for (size_t i = 0; i < board.tiles.size(); ++i)
+        board.tiles[i]->GetSprite()->color = {0.5f + 0.01f * static_cast<float>(i), 0.8f, 1.f, 1.f};
+    CanvasGroup& group = board.world.AddCanvasGroup();
+    int frame = 0;
+    for (auto _ : state) {
+        group.alpha = 0.5f + 0.05f * static_cast<float>(frame++ % 10);
+        board.Draw();
+    }
+}
+
+BENCHMARK(BM_RenderStillBoard)
+    ->ArgNames({"w", "h"})
+    ->Args({1080, 1920})
+    ->Args({540, 960})
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_RenderPulsingBoard)
+    ->ArgNames({"w", "h"})
+    ->Args({1080, 1920})
+    ->Args({540, 960})
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_RenderFadingBoard)
+    ->ArgNames({"w", "h"})
+    ->Args({1080, 1920})
+    ->Args({540, 960})
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+}  // namespace
