@@ -1,9 +1,11 @@
 #pragma once
 // A handle to a sequence of the Tweener: steps one after another, side by side, or at set times.
 //
-// Build it before its first frame: a sequence cannot change once it plays. A step must be a
+// Build it before its first frame, and before placing it in another sequence: it cannot change
+// after either. A step must be a
 // tween that has not started and sits in no other sequence; its delay moves its place on, and its
-// loops repeat it inside the sequence (endless loops count as one there).
+// loops repeat it inside the sequence (endless loops count as one there). Building on an empty
+// handle, or breaking these rules, throws std::logic_error.
 #include "engine/tween/Tween.h"
 
 #include <functional>
@@ -20,7 +22,7 @@ public:
 
     // After everything placed so far.
     Sequence& Append(const Tween& step);
-    // Together with the step placed last (at its start).
+    // Together with the step (or interval) placed last: at its start.
     Sequence& Join(const Tween& step);
     // At `seconds` from the sequence's start.
     Sequence& Insert(double seconds, const Tween& step);

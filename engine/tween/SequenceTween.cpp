@@ -11,8 +11,9 @@ bool SequenceTween::Targets(const Node& node) const {
 }
 
 void SequenceTween::CheckOpen() const {
-    const TweenCore& root = Root();
-    if (root.Started() || root.Ended()) throw std::logic_error("a sequence cannot change once it plays");
+    if (Started() || Ended()) throw std::logic_error("a sequence cannot change once it plays");
+    // Its parent has already placed it by its length.
+    if (Nested()) throw std::logic_error("a sequence cannot change once it sits in another");
 }
 
 void SequenceTween::Insert(double at, std::shared_ptr<TweenCore> step) {

@@ -23,7 +23,6 @@ class Tween {
 public:
     Tween() = default;
     explicit operator bool() const { return _core != nullptr; }
-    bool operator==(const Tween& o) const { return _core == o._core; }
 
     // Curve of the progress; a sequence eases its own timeline. Default: OutQuad for tweens
     // (as DOTween), Linear for sequences.
@@ -43,9 +42,9 @@ public:
     // Called when the tween completes: at its natural end, or by Kill(true). Not on other kills.
     Tween& OnComplete(std::function<void()> fn);
 
-    // Stops the animation. With `complete` it first jumps to the end (an endless loop: to the end
-    // of its current cycle) and completes; without, values stay where they are and OnComplete
-    // does not fire.
+    // Stops the animation. With `complete` it first plays to the end at once (every remaining
+    // cycle and step lands, callbacks included; an endless loop ends with its current cycle) and
+    // completes; without, values stay where they are and OnComplete does not fire.
     void Kill(bool complete = false);
     void Pause();
     void Play();

@@ -218,6 +218,9 @@ void Tweener::KillAll(bool complete) {
     KillWhere([](const detail::TweenCore&) { return true; }, complete);
 }
 
-size_t Tweener::ActiveCount() const { return Roots().size(); }
+size_t Tweener::ActiveCount() const {
+    auto active = [](const auto& t) { return !t->Ended() && !t->Nested(); };
+    return std::count_if(_tweens.begin(), _tweens.end(), active) + std::count_if(_added.begin(), _added.end(), active);
+}
 
 }  // namespace pm

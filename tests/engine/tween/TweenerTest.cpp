@@ -105,15 +105,21 @@ TEST_F(TweenerTest, GenericTweenCountsANumberUp) {
     EXPECT_EQ(shown, 250.f);
 }
 
-TEST_F(TweenerTest, SixtyFramesOfASixtiethFinishAOneSecondTweenOnTheSixtieth) {
-    int completed = 0;
-    tweener.MoveX(node, 9.f, 1.0).OnComplete([&] { ++completed; });
-    for (int i = 0; i < 59; ++i) tweener.Update(1.0 / 60);
-    EXPECT_EQ(completed, 0);
-    EXPECT_LT(node.position.x, 9.f);
-    tweener.Update(1.0 / 60);
-    EXPECT_EQ(completed, 1);
-    EXPECT_EQ(node.position.x, 9.f);
+TEST_F(TweenerTest, FramesThatAddUpToTheDurationFinishTheTweenOnTheLastOfThem) {
+    // Summed in floating point these come out a hair short of (or past) 1 s.
+    for (int frames : {10, 30, 60, 49}) {
+        SCOPED_TRACE(frames);
+        Tweener tw;
+        Node n;
+        int completed = 0;
+        tw.MoveX(n, 9.f, 1.0).OnComplete([&] { ++completed; });
+        for (int i = 0; i < frames - 1; ++i) tw.Update(1.0 / frames);
+        EXPECT_EQ(completed, 0);
+        EXPECT_LT(n.position.x, 9.f);
+        tw.Update(1.0 / frames);
+        EXPECT_EQ(completed, 1);
+        EXPECT_EQ(n.position.x, 9.f);
+    }
 }
 
 TEST_F(TweenerTest, ALongFrameStillLandsTheFinalValueAndCompletesOnce) {
@@ -162,11 +168,9 @@ TEST_F(TweenerTest, ATweenMadeDuringAnUpdateStartsOnTheNextOne) {
 
 TEST_F(TweenerTest, AFailingCallbackIsLoggedAndTheTweenStillEnds) {
     Log::Capture log;
-    Log::SetQuiet(true);
     auto t = tweener.MoveX(node, 1.f, 0.1).OnComplete([] { throw std::runtime_error("boom"); });
     tweener.MoveY(node, 1.f, 0.1);
     tweener.Update(0.1);
-    Log::SetQuiet(false);
     EXPECT_TRUE(log.ContainsError("boom"));
     EXPECT_FALSE(t.IsActive());
     EXPECT_EQ(node.position, Vec3(1, 1, 0));
