@@ -1,8 +1,10 @@
 #pragma once
 // The move handlers: a common base with the board's faces, and one abstract class per kind of record.
 #include "engine/core/Math.h"
+#include "engine/core/Task.h"
 #include "game/shell/Crood.h"
 
+#include <memory>
 #include <vector>
 
 namespace pm {
@@ -37,9 +39,12 @@ public:
         _stage = nullptr;
         _command = nullptr;
         _audio = nullptr;
+        _lifetime = std::make_unique<Lifetime>();
     }
 
 protected:
+    // Sequences started by the handler bind to this, so none resumes into a disposed handler.
+    std::unique_ptr<Lifetime> _lifetime = std::make_unique<Lifetime>();
     IStageMatrix* _stageMatrix = nullptr;
     IStageNode* _stageNode = nullptr;
     IStageLine* _stageLine = nullptr;
