@@ -1,16 +1,22 @@
 #include "app/GameRun.h"
 
+#include "app/AutoPlayer.h"
 #include "app/DataFolder.h"
+#include "app/Summary.h"
 #include "engine/core/Log.h"
 #include "engine/platform/Engine.h"
+#include "game/shell/Boot.h"
+#include "game/shell/Events.h"
 
-#include <nlohmann/json.hpp>
-
+#include <cstdio>
 #include <iostream>
+#include <optional>
+#include <random>
 
 namespace pm::app {
+namespace {
 
-int RunGame(const CommandLine& cli, const Settings&, const std::filesystem::path&) {
+EngineOptions OptionsFor(const CommandLine& cli) {
     EngineOptions options;
     options.headless = cli.headless;
     options.width = cli.width;
@@ -21,21 +27,45 @@ int RunGame(const CommandLine& cli, const Settings&, const std::filesystem::path
     }
     options.seed = cli.seedGiven ? cli.seed : static_cast<uint64_t>(std::random_device{}());
     options.assetRoot = AssetFolder();
+    return options;
+}
+
+}  // namespace
+
+int RunGame(const CommandLine& cli, const Settings& settings, const std::filesystem::path& dataFolder) {
     if (cli.headless) Log::SetQuiet(true);
+    Engine engine(OptionsFor(cli));
+    Boot boot(engine, settings, dataFolder);
+    auto booting = boot.Start();
 
-    Engine engine(options);
+    int movesMerged = 0;
+    auto countMoves = engine.Bus().Subscribe<GameLevelUp>([&](const GameLevelUp&) { ++movesMerged; });
+    std::optional<AutoPlayer> bot;
+
     uint64_t frames = 0;
-    // Headless runs need an end: without --frames they stop after ten seconds of virtual time.
-    uint64_t limit = cli.frames.value_or(cli.headless ? 600 : 0);
-    // The window draws every frame; headless draws only the frame it captures.
-    while ((limit == 0 || frames < limit) && engine.Frame(!engine.Headless())) ++frames;
-    int status = 0;
-    if (!cli.screenshot.empty() && !engine.Screenshot(cli.screenshot)) status = 1;
+    // Headless runs need an end: ten seconds of virtual time, or the bot's moves.
+    uint64_t limit = cli.frames.value_or(cli.headless && !cli.autoplay ? 600 : 0);
+    bool failed = false;
+    while (limit == 0 || frames < limit) {
+        GameManager* manager = boot.Manager();
+        if (manager && manager->Failed()) {
+            failed = true;
+            break;
+        }
+        if (cli.autoplay && manager && manager->Started()) {
+            if (!bot) bot.emplace(*boot.Core(), engine.Input(), *cli.autoplay);
+            bot->BeforeFrame();
+            if (bot->Finished() && !cli.frames) break;
+        }
+        if (!engine.Frame(!engine.Headless())) break;
+        ++frames;
+    }
+    if (bot && !bot->StopReason().empty()) std::fprintf(stderr, "pathmerge: autoplay stopped: %s\n", bot->StopReason().c_str());
 
-    nlohmann::ordered_json summary;
-    summary["frames"] = frames;
-    summary["virtualSeconds"] = engine.Clock().RunTime();
-    std::cout << summary.dump() << std::endl;
+    int status = failed ? 1 : 0;
+    if (!cli.screenshot.empty() && !engine.Screenshot(cli.screenshot)) status = 1;
+    std::cout << SummaryLine(boot.Core(), boot.Manager() && boot.Manager()->Started(), movesMerged, frames,
+                             engine.Clock().RunTime()) << std::endl;
     return status;
 }
 

@@ -32,6 +32,8 @@ public:
     virtual ~ITouch() = default;
     virtual void Lock() = 0;
     virtual void Unlock() = 0;
+    // Whether input reaches the board now (started, not paused, not locked by a running move).
+    virtual bool IsPolling() const = 0;
 };
 
 }  // namespace pm

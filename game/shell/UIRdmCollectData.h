@@ -2,7 +2,7 @@
 // What the collect panel is opened with: the pop answer and the reward event that produced it.
 #include <string>
 
-#include "game/shell/RdmRecords.h"
+#include "game/rewardclient/RdmRecords.h"
 
 namespace pm {
 

@@ -1,0 +1,111 @@
+#include "app/AutoPlayer.h"
+
+#include "game/board/IScreen.h"
+#include "game/board/IStage.h"
+
+#include <algorithm>
+
+namespace pm::app {
+namespace {
+
+// Frames of unlocked, quiet input before the bot trusts that a move (merge, then fall) has ended.
+constexpr int kSettleFrames = 3;
+// Path extensions tried per search; enough to find long paths on any board in well under a millisecond.
+constexpr int kSearchBudget = 20000;
+
+constexpr Crood kDirections[] = {{0, 1}, {0, -1}, {-1, 0}, {1, 0}, {1, 1}, {-1, 1}, {1, -1}, {-1, -1}};
+
+struct Search {
+    Search(IStageMatrix& m, int r, int c) : matrix(m), rows(r), columns(c), used(static_cast<size_t>(r * c), 0) {}
+
+    IStageMatrix& matrix;
+    int rows, columns;
+    int budget = kSearchBudget;
+    std::vector<Crood> path, best;
+    std::vector<char> used;
+
+    void Walk() {
+        if (path.size() > best.size()) best = path;
+        for (Crood d : kDirections) {
+            if (--budget <= 0) return;
+            Crood next = path.back() + d;
+            if (!matrix.IsValidCrood(next)) continue;
+            char& u = used[static_cast<size_t>(next.x + next.y * columns)];
+            if (u || !matrix.CanConnect(static_cast<int>(path.size()), path.back(), next)) continue;
+            u = 1;
+            path.push_back(next);
+            Walk();
+            path.pop_back();
+            u = 0;
+        }
+    }
+};
+
+}  // namespace
+
+AutoPlayer::AutoPlayer(ServiceRegistry& registry, Pointer& pointer, int moves)
+    : _registry(registry), _pointer(pointer), _target(moves) {
+    if (_target <= 0) _state = State::Done;
+}
+
+std::vector<Crood> AutoPlayer::FindPath(ServiceRegistry& registry) {
+    IStage& stage = registry.Get<IStage>();
+    auto* matrix = dynamic_cast<IStageMatrix*>(&stage);
+    if (!matrix) return {};
+    Search search(*matrix, stage.Row(), stage.Column());
+    for (int y = 0; y < search.rows && search.budget > 0; ++y) {
+        for (int x = 0; x < search.columns && search.budget > 0; ++x) {
+            if (matrix->GetValue(Crood{x, y}) <= 0) continue;
+            search.path = {Crood{x, y}};
+            search.used[static_cast<size_t>(x + y * search.columns)] = 1;
+            search.Walk();
+            search.used[static_cast<size_t>(x + y * search.columns)] = 0;
+        }
+    }
+    if (search.best.size() < 2) return {};
+    return search.best;
+}
+
+Vec2 AutoPlayer::ScreenPointOf(Crood cell) {
+    auto* matrix = dynamic_cast<IStageMatrix*>(&_registry.Get<IStage>());
+    Vec3 world = matrix->GetNodePosition(cell);
+    Vec3 screen = _registry.Get<ICamera>().MainCamera().WorldToScreenPoint(world);
+    return {screen.x, screen.y};
+}
+
+void AutoPlayer::BeforeFrame() {
+    switch (_state) {
+        case State::Done:
+            return;
+        case State::Settling: {
+            _settledFrames = _registry.Get<ITouch>().IsPolling() ? _settledFrames + 1 : 0;
+            if (_settledFrames < kSettleFrames) return;
+            if (_played >= _target) {
+                _state = State::Done;
+                return;
+            }
+            _path = FindPath(_registry);
+            if (_path.empty()) {
+                _stopReason = "no move left on the board after " + std::to_string(_played) + " moves";
+                _state = State::Done;
+                return;
+            }
+            _pointer.Press(ScreenPointOf(_path.front()));
+            _next = 1;
+            _state = State::Dragging;
+            return;
+        }
+        case State::Dragging:
+            if (_next < _path.size()) {
+                _pointer.Move(ScreenPointOf(_path[_next++]));
+                return;
+            }
+            _pointer.Release(ScreenPointOf(_path.back()));
+            ++_played;
+            _settledFrames = 0;
+            _state = State::Settling;
+            return;
+    }
+}
+
+}  // namespace pm::app

@@ -1,0 +1,41 @@
+#include "app/Summary.h"
+
+#include "game/board/INode.h"
+#include "game/board/IStage.h"
+#include "game/level/ILevel.h"
+
+#include <nlohmann/json.hpp>
+
+namespace pm::app {
+
+std::string SummaryLine(ServiceRegistry* registry, bool boardReady, int movesMerged, uint64_t frames,
+                        double virtualSeconds) {
+    nlohmann::ordered_json s;
+    ILevel* level = registry ? registry->TryGet<ILevel>() : nullptr;
+    IStage* stage = registry ? registry->TryGet<IStage>() : nullptr;
+    INode* nodes = registry ? registry->TryGet<INode>() : nullptr;
+    if (level) {
+        s["level"] = level->Level();
+        s["levelStep"] = level->LevelStep();
+        s["score"] = level->Score();
+        s["multiple"] = level->Multiple();
+    }
+    s["moves"] = movesMerged;
+    if (boardReady && stage && nodes) {
+        s["rows"] = stage->Row();
+        auto board = nlohmann::json::array(), kinds = nlohmann::json::array();
+        for (int y = 0; y < stage->Row(); ++y)
+            for (int x = 0; x < stage->Column(); ++x) {
+                NodeData d = nodes->GetNodeData(x, y);
+                board.push_back(d.P);
+                kinds.push_back(static_cast<int>(d.NodeState));
+            }
+        s["board"] = board;
+        s["kinds"] = kinds;
+    }
+    s["frames"] = frames;
+    s["virtualSeconds"] = virtualSeconds;
+    return s.dump();
+}
+
+}  // namespace pm::app

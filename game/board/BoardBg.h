@@ -1,0 +1,38 @@
+#pragma once
+// The board's backdrop on an instance of "Game/board_outline": the outline panel and its checkerboard of cells.
+#include "engine/scene/Node.h"
+#include "game/board/Bounds.h"
+
+namespace pm {
+
+class BoardBg {
+public:
+    // The outline art is nine-sliced to the board's size: its borders keep this many pixels, drawn this wide
+    // in world units (the corner tiles' rounding).
+    static constexpr int kOutlineBorderPixels = 48;
+    static constexpr float kOutlineBorderUnits = 0.49f;
+    static constexpr float kTileScale = 0.8823529f;
+
+    // `root` is the template's instance and must outlive the backdrop.
+    explicit BoardBg(Node& root);
+
+    Node& Root() const { return _root; }
+    // Lays the backdrop out for `row` rows and `col` columns over the view box; once per game.
+    void Init(int row, int col, Bounds view);
+
+private:
+    // One picture of the outline at the box's size, so the translucent panel has no seams.
+    SpriteFrame SliceOutline(Vec2 size) const;
+
+    Node& _root;
+    Node& _outline;
+    Sprite _outlineArt;
+    Sprite _sprGreen1;
+    Sprite _sprGreen2;
+    int _maxRow = 0;
+    int _maxCol = 0;
+    Vec3 _leftTopPos;
+    Bounds _view;
+};
+
+}  // namespace pm

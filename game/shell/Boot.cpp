@@ -1,0 +1,64 @@
+#include "game/shell/Boot.h"
+
+#include "engine/assets/AssetLoaderProvider.h"
+#include "engine/core/Log.h"
+#include "game/persist/TimeHelper.h"
+#include "game/persist/WriteableProvider.h"
+
+namespace pm {
+
+Boot::Boot(Engine& engine, Settings settings, std::filesystem::path dataFolder)
+    : _engine(engine),
+      _settings(std::move(settings)),
+      _dataFolder{std::move(dataFolder)},
+      _preferences(_dataFolder.path / "preferences.json"),
+      _analytics(_dataFolder.path, engine.Clock()),
+      _staticInfo(LoadStaticInfo(_settings, _preferences)) {}
+
+Boot::~Boot() {
+    // The scene goes first: its controllers still use the registry's services while they go.
+    _gameManager.reset();
+    if (_core) _core->Close();
+}
+
+Task<void> Boot::Start() {
+    TimeHelper::Use(_engine.Http(), _engine.Clock(), _settings.timeServerUrl);
+    TimeHelper::LodingServerTime().Detach();
+    co_await StartUp();
+    co_await LoadScene();
+}
+
+Task<void> Boot::StartUp() {
+    auto core = std::make_unique<ServiceRegistry>();
+    _engine.BindPlatform(*core);
+    // Controllers that fetch collaborators later (as the board does in its Init) receive the registry itself.
+    core->BindInstance<ServiceRegistry>(*core);
+    core->BindInstance<Settings>(_settings);
+    core->BindInstance<DataFolder>(_dataFolder);
+    core->BindInstance<Preferences>(_preferences);
+    core->BindInstance<AnalyticsLog>(_analytics);
+    core->BindInstance<StaticInfo>(_staticInfo);
+    core->RegisterProvider(std::make_unique<AssetLoaderProvider>(_engine.Assets()));
+    core->RegisterProvider(std::make_unique<WriteableProvider>(_dataFolder.path));
+    core->SetStartFailureCallback(
+        [](const std::string& name, const std::exception& e) { Log::Error("{} --> {}", name, e.what()); });
+    _core = std::move(core);
+    co_await _core->Run();
+}
+
+Task<void> Boot::LoadScene() {
+    // Loading the game scene: its root comes from a template, one frame later; progress once per frame.
+    Report(0.f);
+    auto load = _engine.Assets().InstantiateAsync("Scenes/Game");
+    while (!load.IsDone()) {
+        co_await NextFrame();
+        Report(load.IsDone() ? 1.f : 0.9f);
+    }
+    _scene = &_engine.WorldRoot().AddChild(load.Get());
+    _gameManager = std::make_unique<GameManager>(*_core, _engine.Bus(), _engine.Vibrator());
+    _gameManager->Start();
+}
+
+void Boot::Report(float progress) { Log::Info("SceneLoad {}", progress); }
+
+}  // namespace pm

@@ -1,0 +1,225 @@
+#include "game/shell/GameManager.h"
+
+#include "engine/core/Log.h"
+#include "game/ads/IGameAD.h"
+#include "game/board/AdapScreenHelper.h"
+#include "game/board/CameraController.h"
+#include "game/board/IStage.h"
+#include "game/board/LineController.h"
+#include "game/board/NodeController.h"
+#include "game/board/ResolutionController.h"
+#include "game/board/StageController.h"
+#include "game/board/TouchController.h"
+#include "game/level/LevelController.h"
+#include "game/moves/CommandController.h"
+#include "game/moves/PropCrash.h"
+#include "game/moves/PropDouble.h"
+#include "game/moves/PropFilter.h"
+#include "game/moves/PropShuffle.h"
+#include "game/moves/StageConnect.h"
+#include "game/moves/StageFall.h"
+#include "game/moves/StageHit.h"
+#include "game/moves/StageMerge.h"
+#include "game/moves/StagePost.h"
+#include "game/moves/StageTouch.h"
+#include "game/persist/GlobalController.h"
+#include "game/persist/TimeHelper.h"
+#include "game/reward/IEffect.h"
+#include "game/reward/IFxController.h"
+#include "game/shell/EventTip.h"
+#include "game/shell/Events.h"
+#include "game/ui/AudioController.h"
+#include "game/ui/IGameUI.h"
+#include "game/ui/ThemeController.h"
+#include "game/wallet/IWalletDb.h"
+
+#include <cstdio>
+
+namespace pm {
+
+GameManager::GameManager(ServiceRegistry& registry, EventBus& bus, Vibration& vibration)
+    : _registry(registry), _bus(bus), _vibration(vibration) {
+    BindTable();
+    const std::string group = EventBus::kDefaultGroup;
+    _bus.Register(EventNames::U2GDoubleProp, group, this, &GameManager::OnDoublePropHandler);
+    _bus.Register(EventNames::U2GFilterProp, group, this, &GameManager::OnFilterPropHandler);
+    _bus.Register(EventNames::U2GMultipleProp, group, this, &GameManager::OnMultiplePropHandler);
+    _bus.Register(EventNames::U2GShuffleProp, group, this, &GameManager::OnShufflePropHandler);
+    _bus.Register(EventNames::U2GCrashProp, group, this, &GameManager::OnCrashPropHandler);
+    _bus.Register(EventNames::U2GReset, group, this, &GameManager::OnResetHandler);
+    _bus.Register(EADEvent::kEventName, group, this, &GameManager::OnAdHandler);
+}
+
+GameManager::~GameManager() {
+    const std::string group = EventBus::kDefaultGroup;
+    _bus.Remove(EventNames::U2GDoubleProp, group, this, &GameManager::OnDoublePropHandler);
+    _bus.Remove(EventNames::U2GFilterProp, group, this, &GameManager::OnFilterPropHandler);
+    _bus.Remove(EventNames::U2GMultipleProp, group, this, &GameManager::OnMultiplePropHandler);
+    _bus.Remove(EventNames::U2GShuffleProp, group, this, &GameManager::OnShufflePropHandler);
+    _bus.Remove(EventNames::U2GCrashProp, group, this, &GameManager::OnCrashPropHandler);
+    _bus.Remove(EventNames::U2GReset, group, this, &GameManager::OnResetHandler);
+    _bus.Remove(EADEvent::kEventName, group, this, &GameManager::OnAdHandler);
+}
+
+// The binding table in its order; rows whose controllers do not exist yet are absent, and their
+// callers find the interface unbound and skip the call.
+void GameManager::BindTable() {
+    _registry.Bind<IGlobal, GlobalController>();
+    _registry.Bind<ILevel, LevelController>();
+    _registry.Bind<ICamera, CameraController>();
+    _registry.Bind<IAudio, AudioController>();
+    _registry.Bind<ILine, LineController>();
+    _registry.Bind<INode, NodeController>();
+    _registry.Bind<ITouch, TouchController>();
+    _registry.Bind<IResolution, ResolutionController>();
+    _registry.Bind<ITheme, ThemeController>();
+    _registry.Bind<IStage, StageController>();
+    _registry.Bind<TouchHandler, StageTouch>();
+    _registry.Bind<ConnectHandler, StageConnect>();
+    _registry.Bind<MergeHandler, StageMerge>();
+    _registry.Bind<FallHandler, StageFall>();
+    _registry.Bind<HitHandler, StageHit>();
+    _registry.Bind<PostHandler, StagePost>();
+    _registry.Bind<ShuffleHandler, PropShuffle>();
+    _registry.Bind<FilterHandler, PropFilter>();
+    _registry.Bind<DoubleHandler, PropDouble>();
+    _registry.Bind<CrashHandler, PropCrash>();
+    _registry.Bind<ICommand, CommandController>();
+}
+
+void GameManager::CreateInOrder() {
+    _registry.TryGet<IGameAD>();
+    _registry.TryGet<IFxController>();
+    _registry.Get<IGlobal>();
+    _registry.Get<ILevel>();
+    _registry.Get<ICamera>();
+    _registry.Get<IAudio>();
+    _registry.Get<ILine>();
+    _registry.Get<INode>();
+    _registry.Get<ITouch>();
+    _registry.Get<ITheme>();
+    _registry.Get<IResolution>();
+    _registry.TryGet<IGameUI>();
+    _registry.Get<IStage>();
+    _registry.Get<TouchHandler>();
+    _registry.Get<ConnectHandler>();
+    _registry.Get<MergeHandler>();
+    _registry.Get<FallHandler>();
+    _registry.Get<HitHandler>();
+    _registry.Get<PostHandler>();
+    _registry.Get<ShuffleHandler>();
+    _registry.Get<FilterHandler>();
+    _registry.Get<DoubleHandler>();
+    _registry.TryGet<IEffect>();
+    _registry.Get<ICommand>();
+}
+
+void GameManager::Start() {
+    CreateInOrder();
+    TimeHelper::LodingServerTime().Detach();
+    _loading = LoadAsync();
+    _vibration.Init();
+}
+
+Task<void> GameManager::LoadAsync() {
+    const char* step = "preload";
+    try {
+        int row = AdapScreenHelper::Row();
+        std::vector<Task<void>> preloads;
+        preloads.push_back(_registry.Get<INode>().PreLoad(row * 5, 5, 5, row));
+        preloads.push_back(_registry.Get<ILine>().PreLoad(row * 5, 5, row, 5));
+        preloads.push_back(_registry.Get<IAudio>().PreLoad(6, 1));
+        if (auto* effect = _registry.TryGet<IEffect>()) preloads.push_back(effect->PreLoad());
+        preloads.push_back(_registry.Get<IResolution>().PreLoad());
+        preloads.push_back(_registry.Get<ITheme>().PreLoad());
+        co_await WhenAll(std::move(preloads));
+
+        step = "board";
+        _registry.Get<IStage>().Init();
+
+        step = "panels";
+        if (auto* ui = _registry.TryGet<IGameUI>()) co_await ui->PreLoad(true);
+
+        step = "start";
+        CheckedStart();
+    } catch (const std::exception& e) {
+        _failed = true;
+        Log::Error("GameManager.LoadAsync failed at {}: {}", step, e.what());
+        std::fprintf(stderr, "pathmerge: the game could not start (%s: %s)\n", step, e.what());
+    }
+}
+
+void GameManager::CheckedStart() {
+    if (auto* ad = _registry.TryGet<IGameAD>()) ad->ShowBannerAD();
+    _started = true;
+    _bus.Publish(EventNames::GameStart);
+}
+
+template <class StockQuery, class StockUse>
+void GameManager::RequestProp(const std::string& placeId, StockQuery hasStock, StockUse useStock) {
+    IGlobal& global = _registry.Get<IGlobal>();
+    IGameAD* ad = _registry.TryGet<IGameAD>();
+    if ((global.*hasStock)()) {
+        // A coupon grant is published at once; with no advert controller the grant is ours to publish.
+        if (ad) {
+            ad->ShowRewardAd(placeId, true);
+        } else {
+            _bus.Publish(EADEvent{placeId, ADStatus::GIVEN});
+        }
+        (global.*useStock)();
+        return;
+    }
+    if (ad && ad->IsRewardReadyAD()) {
+        ad->ShowRewardAd(placeId, false);
+        return;
+    }
+    _bus.Publish(U2UChangeUI{true, "TipUI"});
+    _bus.Publish(EventTip("NO ADS"));
+}
+
+void GameManager::OnDoublePropHandler(const std::any&) {
+    RequestProp("DoubleProp", &IGlobal::PropDoubleNumCanUse, &IGlobal::UsePropDouble);
+}
+
+void GameManager::OnFilterPropHandler(const std::any&) {
+    RequestProp("FilterProp", &IGlobal::PropFilterNumCanUse, &IGlobal::UsePropFilter);
+}
+
+void GameManager::OnMultiplePropHandler(const std::any&) {
+    RequestProp("MultipleProp", &IGlobal::PropMultipleNumCanUse, &IGlobal::UsePropMultiple);
+}
+
+void GameManager::OnShufflePropHandler(const std::any&) {
+    RequestProp("ShuffleProp", &IGlobal::PropShuffleNumCanUse, &IGlobal::UsePropShuffle);
+}
+
+void GameManager::OnCrashPropHandler(const std::any&) {
+    RequestProp("CrashProp", &IGlobal::PropCrashNumCanUse, &IGlobal::UsePropCrash);
+}
+
+void GameManager::OnResetHandler(const std::any&) {
+    _registry.Get<ILevel>().ResetDate();
+    _registry.Get<IStage>().Reset();
+    if (auto* ui = _registry.TryGet<IGameUI>()) ui->Reset();
+}
+
+void GameManager::OnAdHandler(const std::any& payload) {
+    const auto* e = std::any_cast<EADEvent>(&payload);
+    if (!e || e->Status != ADStatus::GIVEN) return;
+    if (auto* wallet = _registry.TryGet<IWalletDb>()) wallet->IncAdNumber();
+    IStage& stage = _registry.Get<IStage>();
+    if (e->ADUnitID == "ShuffleProp") {
+        stage.UseShuffleProp();
+    } else if (e->ADUnitID == "MultipleProp") {
+        stage.UseMultipleProp();
+        _bus.Publish(EventNames::GameMultiple);
+    } else if (e->ADUnitID == "FilterProp") {
+        stage.UseFilterProp();
+    } else if (e->ADUnitID == "DoubleProp") {
+        stage.UseDoubleProp();
+    } else if (e->ADUnitID == "CrashProp") {
+        _registry.Get<IGlobal>().OpenPropCrash();
+    }
+}
+
+}  // namespace pm

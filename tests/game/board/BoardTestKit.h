@@ -1,0 +1,406 @@
+#pragma once
+// A small world for board tests and benchmarks: platform services, small generated assets and recording fakes.
+#include "engine/assets/AssetLoader.h"
+#include "engine/core/Clock.h"
+#include "engine/core/EventBus.h"
+#include "engine/core/FrameScheduler.h"
+#include "engine/core/Random.h"
+#include "engine/core/ServiceRegistry.h"
+#include "engine/platform/Pointer.h"
+#include "engine/platform/SceneRoots.h"
+#include "engine/scene/Camera.h"
+#include "engine/scene/Node.h"
+#include "engine/tween/Tweener.h"
+#include "game/board/CameraController.h"
+#include "game/board/IScreen.h"
+#include "game/board/IStage.h"
+#include "game/board/LineController.h"
+#include "game/board/NodeController.h"
+#include "game/board/ResolutionController.h"
+#include "game/board/StageController.h"
+#include "game/board/TouchController.h"
+#include "game/level/ILevel.h"
+#include "game/moves/Handlers.h"
+#include "game/moves/ICommand.h"
+#include "game/persist/IGlobal.h"
+#include "game/reward/IEffect.h"
+#include "game/ui/IAudio.h"
+#include "game/ui/IGameUI.h"
+#include "game/ui/ITheme.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace pm::boardtest {
+
+inline void WritePng(const std::filesystem::path& file, int w, int h) {
+    std::filesystem::create_directories(file.parent_path());
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+    SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, 200, 200, 200, 255));
+    const int saved = IMG_SavePNG(s, file.c_str());
+    SDL_FreeSurface(s);
+    if (saved != 0) throw std::runtime_error("cannot write " + file.string());
+}
+
+// The board's own templates, and stand-ins of the sprites they name.
+inline void WriteBoardAssets(const std::filesystem::path& root) {
+    const std::filesystem::path templates = std::filesystem::path(PM_SOURCE_DIR) / "assets/templates/Game";
+    std::filesystem::create_directories(root / "templates/Game");
+    for (const char* name : {"Node.json", "Line.json", "board_outline.json", "board_bkg.json"})
+        std::filesystem::copy_file(templates / name, root / "templates/Game" / name,
+                                   std::filesystem::copy_options::overwrite_existing);
+    for (const char* key : {"Sprites/node_light", "Sprites/line", "Sprites/board_tile", "Sprites/board_tile_corner"})
+        WritePng(root / (std::string(key) + ".png"), 16, 16);
+    WritePng(root / "Sprites/board_outline.png", 144, 144);
+    WritePng(root / "Dynamic/bg1.png", 108, 192);
+    WritePng(root / "Dynamic/bg2.png", 108, 192);
+    // Fourteen 8 x 8 cells in a row: "1".."11", "pp", "am", "pp_corner".
+    WritePng(root / "Dynamic/AtlasBlock.png", 8 * 14, 8);
+    std::ofstream json(root / "Dynamic/AtlasBlock.json");
+    json << R"({"image": "AtlasBlock.png", "pixelsPerUnit": 100, "sprites": {)";
+    const char* names[] = {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "pp", "am", "pp_corner"};
+    for (int i = 0; i < 14; ++i)
+        json << (i ? ", " : "") << '"' << names[i] << R"(": {"x": )" << i * 8 << R"(, "y": 0, "w": 8, "h": 8})";
+    json << "}}";
+}
+
+class FakeTheme final : public ITheme {
+public:
+    explicit FakeTheme(AssetLoader& loader) : _loader(loader) {}
+    Task<void> PreLoad() override {
+        _atlas = _loader.LoadAtlas("Dynamic/AtlasBlock");
+        co_return;
+    }
+    Rgba GetPositivesColor() override { return Rgba::White(); }
+    Rgba GetNegativesColor() override { return Rgba::White(); }
+    SpriteFrame GetBlockSpr(const std::string& name) override {
+        if (!_atlas) _atlas = _loader.LoadAtlas("Dynamic/AtlasBlock");
+        return _atlas->Get(name);
+    }
+    void RegisterPositive(ColorCallback) override {}
+    void RegisterNegative(ColorCallback) override {}
+    void RemovePositive(const ColorCallback&) override {}
+    void RemoveNegative(const ColorCallback&) override {}
+
+private:
+    AssetLoader& _loader;
+    std::shared_ptr<Atlas> _atlas;
+};
+
+class FakeLevel final : public ILevel {
+public:
+    std::vector<NodeDb> data;
+    std::vector<std::vector<NodeDb>> saved;
+    int grade = 3;
+    int gradeCalls = 0;
+    int multipleForced = 0;
+
+    int Level() const override { return 1; }
+    int LevelStep() const override { return 0; }
+    double Score() const override { return 0; }
+    int MinValue() const override { return 1; }
+    int MaxValue() const override { return 6; }
+    int Multiple() const override { return 1; }
+    int ShufflePropCount() const override { return 0; }
+    int FilterPropCount() const override { return 0; }
+    int DoublePropCount() const override { return 0; }
+    int MultiplePropCount() const override { return 0; }
+    std::vector<NodeDb> GetData() override { return data; }
+    void ResetDate() override {}
+    void SetData(const std::vector<std::pair<int, int>>&) override {}
+    void LevelUp() override {}
+    void AddLevelStep(int) override {}
+    void ClearLevelStep() override {}
+    void LevelUpMultiple(bool force) override { multipleForced += force ? 1 : 0; }
+    void AddScore(double) override {}
+    void AddShuffleProp() override {}
+    void AddFilterProp() override {}
+    void AddDoubleProp() override {}
+    void AddMultipleProp() override {}
+    void AddMinValue() override {}
+    void AddMaxValue() override {}
+    int RanNodeGrade() override {
+        ++gradeCalls;
+        return grade;
+    }
+    void SaveMatrix(const std::vector<NodeDb>& cells) override { saved.push_back(cells); }
+};
+
+class FakeAudio final : public IAudio {
+public:
+    int connect = 0, merge = 0, gameEntry = 0, uiClick = 0, boom = 0;
+    Task<void> PreLoad(int, int) override { co_return; }
+    void PlayConnect(int) override { ++connect; }
+    void PlayMerge(int) override { ++merge; }
+    void PlayGameEntry() override { ++gameEntry; }
+    void PlayLevelBar() override {}
+    void PlayPopUp() override {}
+    void PlayPopClose() override {}
+    void PlayUIClick() override { ++uiClick; }
+    void PlayPPFly() override {}
+    void Play2048Boom() override { ++boom; }
+    void SetMute(bool) override {}
+};
+
+class FakeCommand final : public ICommand {
+public:
+    std::vector<std::pair<CState, Vec3>> touches;
+    std::vector<Crood> crashes;
+    int shuffles = 0, doubles = 0;
+    void AddTouchCommand(CState state, Vec3 position) override { touches.emplace_back(state, position); }
+    void AddConnectCommand(CState, Crood) override {}
+    void AddMergeCommand(std::vector<Crood>) override {}
+    void AddFallCommand(std::vector<Crood>) override {}
+    void AddShuffleCommand() override { ++shuffles; }
+    void AddFilterCommand(int) override {}
+    void AddDoubleCommand() override { ++doubles; }
+    void AddPostCommand(int, int, double, Crood, int, int) override {}
+    void AddHitCommand() override {}
+    void AddCrashNodeCommand(Crood crood) override { crashes.push_back(crood); }
+    void Loop() override {}
+};
+
+class FakeGameUI final : public IGameUI {
+public:
+    int locks = 0, unlocks = 0, hides = 0;
+    std::vector<int> previews;
+    Task<void> PreLoad(bool) override { co_return; }
+    void Lock() override { ++locks; }
+    void Unlock() override { ++unlocks; }
+    void ShowPreview(int value) override { previews.push_back(value); }
+    void HidePreview() override { ++hides; }
+    void Reset() override {}
+};
+
+class FakeEffect final : public IEffect {
+public:
+    std::vector<Vec3> maxValue;
+    std::vector<std::pair<Vec3, Rgba>> merge;
+    Task<void> PreLoad() override { co_return; }
+    void PlayLevelUpEffect() override {}
+    void PlayCrashEffect(Vec3) override {}
+    void PlayMaxValueEffect(Vec3 pos) override { maxValue.push_back(pos); }
+    Task<void> PlayMergeEffect(Vec3 pos, Rgba color) override {
+        merge.emplace_back(pos, color);
+        co_return;
+    }
+    Task<void> PlaySelectEffect(Vec3, Rgba) override { co_return; }
+    void PlayPPCardEffect() override {}
+    Task<void> PlayDollerFall(Vec3) override { co_return; }
+    Task<void> PlayAmazonMagicEffect(Vec3, Vec3) override { co_return; }
+};
+
+class FakeGlobal final : public IGlobal {
+public:
+    int themeId = 1;
+    bool Mute() const override { return false; }
+    bool VibrateMute() const override { return false; }
+    int ThemeId() const override { return themeId; }
+    bool IsNeedNovice() const override { return false; }
+    bool PropDoubleNumCanUse() const override { return false; }
+    bool PropShuffleNumCanUse() const override { return false; }
+    bool PropFilterNumCanUse() const override { return false; }
+    bool PropMultipleNumCanUse() const override { return false; }
+    bool PropCrashNumCanUse() const override { return false; }
+    int64_t FristLoginTimeStamp() const override { return 0; }
+    void SetMute(bool) override {}
+    void SetVibrateMute(bool) override {}
+    bool FirstEntryGame() override { return false; }
+    void UsePropShuffle() override {}
+    void UsePropMultiple() override {}
+    void UsePropFilter() override {}
+    void UsePropDouble() override {}
+    void OpenPropCrash() override {}
+    void UsePropCrash() override {}
+    void ChangeTheme() override {}
+    bool CheckIsFristPP() override { return false; }
+    bool CheckIsFirstAM() override { return false; }
+    bool CheckNonePPStep() override { return false; }
+    bool AddNonePPStep() override { return false; }
+    void ClearPPStep() override {}
+    bool CheckSignIsComplete() override { return false; }
+    ESignStaus GetSignStatus(ServerTimeData, int) override { return ESignStaus::ESignCannt; }
+    void SureSignIn(int) override {}
+    bool CheckFreeTimesAndUse() override { return false; }
+    void HasNovice() override {}
+    Task<bool> CheckFocePopSign() override { co_return false; }
+    void SaveFristLoginTimeStamp(int64_t) override {}
+};
+
+// The handlers only have to show that the board wired them.
+struct FakeTouchHandler final : TouchHandler {
+    void OnTouchBegin(Vec3) override {}
+    void OnTouchMove(Vec3) override {}
+    void OnTouchEnd() override {}
+    IStage* Stage() const { return _stage; }
+    ICommand* Command() const { return _command; }
+};
+struct FakeConnectHandler final : ConnectHandler {
+    void OnConnected(Crood) override {}
+    void OnUnconnected() override {}
+    void OnSelected() override {}
+    IStageLine* StageLine() const { return _stageLine; }
+};
+struct FakeMergeHandler final : MergeHandler {
+    void OnMerge(const std::vector<Crood>&) override {}
+    IStageNode* StageNode() const { return _stageNode; }
+};
+struct FakeFallHandler final : FallHandler {
+    void OnFall(const std::vector<Crood>&) override {}
+    IStageMatrix* StageMatrix() const { return _stageMatrix; }
+};
+struct FakeHitHandler final : HitHandler {
+    void OnHit() override {}
+    void OnUnHit() override {}
+    IAudio* Audio() const { return _audio; }
+};
+struct FakePostHandler final : PostHandler {
+    void OnPost(int, int, double, Crood, int, int) override {}
+    IStage* Stage() const { return _stage; }
+};
+struct FakeShuffleHandler final : ShuffleHandler {
+    void OnShuffle() override {}
+    IStage* Stage() const { return _stage; }
+};
+struct FakeFilterHandler final : FilterHandler {
+    void OnFilter(int) override {}
+    IStage* Stage() const { return _stage; }
+};
+struct FakeDoubleHandler final : DoubleHandler {
+    void OnDouble() override {}
+    IStage* Stage() const { return _stage; }
+};
+struct FakeCrashHandler final : CrashHandler {
+    void OnCrash(Crood) override {}
+    IStage* Stage() const { return _stage; }
+};
+
+// The platform services on virtual time, the board's real controllers and fakes for everyone else.
+class BoardWorld {
+public:
+    explicit BoardWorld(std::filesystem::path assets, int width = 1080, int height = 1920)
+        : camera(width, height), uiCamera(width, height), loader(std::move(assets), nullptr) {
+        registry.BindInstance<ServiceRegistry>(registry);
+        registry.BindInstance<EventBus>(bus);
+        registry.BindInstance<FrameScheduler>(scheduler);
+        registry.BindInstance<IClock>(clock);
+        registry.BindInstance<Random>(random);
+        registry.BindInstance<Tweener>(tweener);
+        registry.BindInstance<Pointer>(pointer);
+        registry.BindInstance<SceneRoots>(roots);
+        registry.BindInstance<AssetLoader>(loader);
+        registry.BindInstance<ITheme>(theme);
+        registry.BindInstance<ILevel>(level);
+        registry.BindInstance<IAudio>(audio);
+        registry.BindInstance<ICommand>(command);
+        registry.BindInstance<IGlobal>(global);
+        registry.BindInstance<TouchHandler>(touchHandler);
+        registry.BindInstance<ConnectHandler>(connectHandler);
+        registry.BindInstance<MergeHandler>(mergeHandler);
+        registry.BindInstance<FallHandler>(fallHandler);
+        registry.BindInstance<HitHandler>(hitHandler);
+        registry.BindInstance<PostHandler>(postHandler);
+        registry.BindInstance<ShuffleHandler>(shuffleHandler);
+        registry.BindInstance<FilterHandler>(filterHandler);
+        registry.BindInstance<DoubleHandler>(doubleHandler);
+        registry.BindInstance<CrashHandler>(crashHandler);
+        registry.Bind<ICamera, CameraController>();
+        registry.Bind<INode, NodeController>();
+        registry.Bind<ILine, LineController>();
+        registry.Bind<IResolution, ResolutionController>();
+        registry.Bind<ITouch, TouchController>();
+        registry.Bind<IStage, StageController>();
+    }
+
+    // The optional services of a full game; left unbound, the board skips them.
+    void BindOptional() {
+        registry.BindInstance<IGameUI>(gameUI);
+        registry.BindInstance<IEffect>(effect);
+    }
+
+    void Frame() {
+        clock.BeginFrame();
+        scheduler.RunActions();
+        scheduler.FireTimers();
+        tweener.Update(clock.FrameTime());
+    }
+    void RunFor(int ms) {
+        const double end = clock.RunTime() + ms / 1000.0;
+        while (clock.RunTime() < end - 1e-9) Frame();
+    }
+    void Await(Task<void>& task) {
+        for (int i = 0; i < 10000 && !task.IsDone(); ++i) Frame();
+        task.Get();
+    }
+
+    // Preloads the pools and the backdrop as the game does, then builds the board from `cells`.
+    StageController& StartBoard(std::vector<NodeDb> cells, int rows = 7) {
+        level.data = std::move(cells);
+        auto node = registry.Get<INode>().PreLoad(rows * 5, 5, 5, rows);
+        auto line = registry.Get<ILine>().PreLoad(rows * 5, 5, rows, 5);
+        auto backdrop = registry.Get<IResolution>().PreLoad();
+        auto themed = theme.PreLoad();
+        Await(node);
+        Await(line);
+        Await(backdrop);
+        Await(themed);
+        Stage().Init();
+        return Stage();
+    }
+
+    StageController& Stage() { return dynamic_cast<StageController&>(registry.Get<IStage>()); }
+    NodeController& Nodes() { return dynamic_cast<NodeController&>(registry.Get<INode>()); }
+    LineController& Lines() { return dynamic_cast<LineController&>(registry.Get<ILine>()); }
+    ResolutionController& Resolution() { return dynamic_cast<ResolutionController&>(registry.Get<IResolution>()); }
+    TouchController& Touch() { return dynamic_cast<TouchController&>(registry.Get<ITouch>()); }
+
+    VirtualClock clock;
+    FrameScheduler scheduler{clock};
+    FrameScheduler::Scope scope{scheduler};
+    Tweener tweener;
+    EventBus bus;
+    Random random{7};
+    Node world{"World"};
+    Node ui{"UI"};
+    GameCamera camera;
+    pm::UICamera uiCamera;
+    SceneRoots roots{world, ui, camera, uiCamera};
+    AssetLoader loader;
+    Pointer pointer;
+    FakeTheme theme{loader};
+    FakeLevel level;
+    FakeAudio audio;
+    FakeCommand command;
+    FakeGameUI gameUI;
+    FakeEffect effect;
+    FakeGlobal global;
+    FakeTouchHandler touchHandler;
+    FakeConnectHandler connectHandler;
+    FakeMergeHandler mergeHandler;
+    FakeFallHandler fallHandler;
+    FakeHitHandler hitHandler;
+    FakePostHandler postHandler;
+    FakeShuffleHandler shuffleHandler;
+    FakeFilterHandler filterHandler;
+    FakeDoubleHandler doubleHandler;
+    FakeCrashHandler crashHandler;
+    // Last, so the controllers go before the services they use.
+    ServiceRegistry registry;
+};
+
+// A board from values in flat-index order (rows from the bottom); kinds default to plain tiles.
+inline std::vector<NodeDb> Cells(const std::vector<int>& values, const std::vector<int>& kinds = {}) {
+    std::vector<NodeDb> cells;
+    for (size_t i = 0; i < values.size(); ++i) cells.push_back({values[i], i < kinds.size() ? kinds[i] : 0});
+    return cells;
+}
+
+}  // namespace pm::boardtest

@@ -1,0 +1,158 @@
+#include "game/board/AdapScreenHelper.h"
+#include "tests/game/board/BoardFixture.h"
+
+#include <spdlog/fmt/fmt.h>
+
+using namespace pm;
+using namespace pm::boardtest;
+
+namespace {
+
+class ScreenFitTest : public BoardFixture {};
+
+}  // namespace
+
+TEST(AdapScreenHelperTest, ScreenShapeGivesTypeRowsAndTopOffset) {
+    struct Case {
+        int width, height;
+        ScreenType type;
+        int row;
+        Vec2 topMove;
+    };
+    const Case cases[] = {
+        {1080, 1920, ScreenType::ERefrence, 7, {0, 0}},
+        {720, 1280, ScreenType::ERefrence, 7, {0, 0}},
+        {1080, 2400, ScreenType::EMoreHeight, 8, {0, -60}},
+        {1080, 2160, ScreenType::EMoreHeight, 8, {0, -60}},  // 18:9
+        {1080, 2000, ScreenType::EMoreHeight, 7, {0, 0}},
+        {1536, 2048, ScreenType::EMoreWidth, 5, {0, 0}},  // 4:3
+        {1200, 1920, ScreenType::EMoreWidth, 5, {0, 0}},  // 16:10
+        {1080, 1800, ScreenType::EMoreWidth, 6, {0, 0}},
+    };
+    for (const Case& c : cases) {
+        const ScreenFit fit = AdapScreenHelper::Classify(c.width, c.height);
+        EXPECT_EQ(fit.ScreenType, c.type) << c.width << "x" << c.height;
+        EXPECT_EQ(fit.Row, c.row) << c.width << "x" << c.height;
+        EXPECT_EQ(fit.TopMove, c.topMove) << c.width << "x" << c.height;
+    }
+}
+
+TEST_F(ScreenFitTest, TheCameraFramesASeventeenByNineBoardAtHalfHeight8Point6) {
+    StageController& stage = w->StartBoard(Cells(NoMoveValues()));
+    const Bounds view = stage.GetView();
+    ExpectNear(view.center, {4.5f, 6.3f, 0});
+    EXPECT_FLOAT_EQ(view.size.x, 9.f);
+    EXPECT_FLOAT_EQ(view.size.y, 12.6f);
+    EXPECT_EQ(AdapScreenHelper::ScreenType(), ScreenType::ERefrence);
+    EXPECT_FLOAT_EQ(w->camera.orthographicSize, 8.6f);
+    EXPECT_FLOAT_EQ(w->camera.position.x, 4.5f);
+    EXPECT_FLOAT_EQ(w->camera.position.y, 7.0f);
+    EXPECT_EQ(w->camera.position.z, 0.f);
+
+    ICamera& camera = w->registry.Get<ICamera>();
+    const Vec3 centre = camera.GameScreenToWorldPoint({540, 960, 0});
+    EXPECT_FLOAT_EQ(centre.x, 4.5f);
+    EXPECT_FLOAT_EQ(centre.y, 7.0f);
+    // The UI canvas's centre is the screen's centre, so it lands on the camera too.
+    const Vec3 fromUi = camera.UIScreenToWorldPoint({0, 0, 0});
+    EXPECT_FLOAT_EQ(fromUi.x, 4.5f);
+    EXPECT_FLOAT_EQ(fromUi.y, 7.0f);
+}
+
+TEST_F(ScreenFitTest, BackdropHasOneTilePerCellEveryOtherShownWithMirroredCorners) {
+    w->StartBoard(Cells(NoMoveValues()));
+    Node& outline = w->Resolution().Outline()->Root();
+    ExpectNear(outline.position, {4.5f, 6.3f, 1.f});
+    int tiles = 0, visible = 0;
+    for (int r = 0; r < 7; ++r) {
+        for (int c = 0; c < 5; ++c) {
+            Node* tile = outline.Find(fmt::format("{}_{}", c, r));
+            ASSERT_NE(tile, nullptr);
+            ++tiles;
+            visible += tile->activeSelf ? 1 : 0;
+            EXPECT_EQ(tile->activeSelf, (c + r) % 2 == 0);
+            // Row r from the top lines up with board row 6 - r.
+            const Vec2 world = tile->WorldPosition();
+            EXPECT_NEAR(world.x, c * 1.8f + 0.9f, 1e-4);
+            EXPECT_NEAR(world.y, (6 - r) * 1.8f + 0.9f, 1e-4);
+            EXPECT_FLOAT_EQ(tile->scale.x, 0.8823529f);
+        }
+    }
+    EXPECT_EQ(tiles, 35);
+    EXPECT_EQ(visible, 18);
+    struct Corner {
+        const char* name;
+        bool flipX, flipY;
+    };
+    for (Corner corner : {Corner{"0_0", false, false}, Corner{"4_0", true, false}, Corner{"0_6", false, true},
+                          Corner{"4_6", true, true}}) {
+        const Sprite& sprite = *outline.Find(corner.name)->GetSprite();
+        EXPECT_EQ(sprite.frame.name, "board_tile_corner") << corner.name;
+        EXPECT_EQ(sprite.flipX, corner.flipX) << corner.name;
+        EXPECT_EQ(sprite.flipY, corner.flipY) << corner.name;
+    }
+    EXPECT_EQ(outline.Find("2_0")->GetSprite()->frame.name, "board_tile");
+    EXPECT_EQ(outline.Find("1_1")->GetSprite()->frame.name, "board_tile");
+}
+
+TEST_F(ScreenFitTest, OutlineIsNineSlicedToTheViewBox) {
+    w->StartBoard(Cells(NoMoveValues()));
+    Node& slices = *w->Resolution().Outline()->Root().Find("Outline");
+    ASSERT_EQ(slices.ChildCount(), 9u);
+    float width = 0, height = 0;
+    for (int i = 0; i < 3; ++i) {
+        width += slices.Child(static_cast<size_t>(i))->GetSprite()->size.x;
+        height += slices.Child(static_cast<size_t>(i * 3))->GetSprite()->size.y;
+    }
+    EXPECT_NEAR(width, 9.f, 1e-4);
+    EXPECT_NEAR(height, 12.6f, 1e-4);
+    const Sprite& topLeft = *slices.Child(0)->GetSprite();
+    EXPECT_EQ(topLeft.frame.rect, (RectI{0, 0, 48, 48}));
+    EXPECT_EQ(slices.Child(4)->GetSprite()->frame.rect, (RectI{48, 48, 48, 48}));
+    EXPECT_EQ(slices.Child(8)->GetSprite()->frame.rect, (RectI{96, 96, 48, 48}));
+    EXPECT_NEAR(slices.Child(0)->position.x, -4.5f + BoardBg::kOutlineBorderUnits / 2, 1e-4);
+    EXPECT_NEAR(slices.Child(0)->position.y, 6.3f - BoardBg::kOutlineBorderUnits / 2, 1e-4);
+}
+
+TEST_F(ScreenFitTest, BackgroundCoversTheCameraAndCrossFadesToTheNextTheme) {
+    w->StartBoard(Cells(NoMoveValues()));
+    ResolutionController& resolution = w->Resolution();
+    Node* first = resolution.CurrentBackground();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->GetSprite()->frame.name, "bg1");
+    EXPECT_TRUE(first->activeSelf);
+    // 192 pixels at 100 per unit fill the camera's 17.2 units of height.
+    EXPECT_NEAR(first->scale.x, 17.2f / 1.92f, 1e-4);
+    EXPECT_EQ(resolution.BackgroundRoot()->position, w->camera.position);
+    EXPECT_EQ(resolution.BackgroundRoot()->SiblingIndex(), 0u);
+    EXPECT_EQ(resolution.Outline()->Root().SiblingIndex(), 1u);
+
+    resolution.SetTheme(2, true);
+    w->RunFor(500);
+    EXPECT_EQ(resolution.CurrentBackground(), first);
+    Node* second = resolution.BackgroundRoot()->Child(1);
+    EXPECT_TRUE(second->activeSelf);
+    EXPECT_GT(second->GetSprite()->color.a, 0.f);
+    EXPECT_LT(second->GetSprite()->color.a, 1.f);
+    EXPECT_LT(first->GetSprite()->color.a, 1.f);
+
+    w->RunFor(600);
+    EXPECT_EQ(resolution.CurrentBackground(), second);
+    EXPECT_EQ(second->GetSprite()->frame.name, "bg2");
+    EXPECT_FLOAT_EQ(second->GetSprite()->color.a, 1.f);
+    EXPECT_FALSE(first->activeSelf);
+    EXPECT_FALSE(first->GetSprite()->frame);
+    EXPECT_FALSE(w->loader.IsCached("Dynamic/bg1"));
+    EXPECT_TRUE(w->loader.IsCached("Dynamic/bg2"));
+
+    resolution.SetTheme(1, false);
+    EXPECT_EQ(resolution.CurrentBackground(), second);
+    EXPECT_EQ(second->GetSprite()->frame.name, "bg1");
+    EXPECT_FALSE(w->loader.IsCached("Dynamic/bg2"));
+}
+
+TEST_F(ScreenFitTest, StartsOnTheStoredTheme) {
+    w->global.themeId = 2;
+    w->StartBoard(Cells(NoMoveValues()));
+    EXPECT_EQ(w->Resolution().CurrentBackground()->GetSprite()->frame.name, "bg2");
+}

@@ -1,0 +1,47 @@
+#pragma once
+// The whole game in-process: headless engine, boot, frames on virtual time, input through the pointer.
+#include "engine/platform/Engine.h"
+#include "game/shell/Boot.h"
+#include "game/shell/Crood.h"
+#include "game/shell/Settings.h"
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace pm::test {
+
+class HeadlessGame {
+public:
+    HeadlessGame(const std::filesystem::path& dataFolder, Settings settings = {}, int width = 1080, int height = 1920,
+                 uint64_t seed = 1);
+    ~HeadlessGame();
+
+    Engine& GetEngine() { return *_engine; }
+    Boot& GetBoot() { return *_boot; }
+    ServiceRegistry& Registry() { return *_boot->Core(); }
+    template <class T>
+    T& Get() {
+        return Registry().Get<T>();
+    }
+
+    void Frames(int n);
+    // Runs frames until `done` holds; false if it still does not after `maxFrames`.
+    bool RunUntil(const std::function<bool()>& done, int maxFrames = 3600);
+    // Runs until "GameStart" has been published.
+    bool Start();
+    // Runs until the board takes input again and has for a few frames (a move has fully played).
+    bool Settle(int maxFrames = 3600);
+    // Screen point of a cell's centre.
+    Vec2 ScreenPoint(Crood cell);
+    // Presses on the first cell, moves through the others one frame each, releases on the last.
+    void Drag(const std::vector<Crood>& path);
+
+private:
+    std::unique_ptr<Engine> _engine;
+    std::unique_ptr<Boot> _boot;
+    Task<void> _booting;
+};
+
+}  // namespace pm::test
