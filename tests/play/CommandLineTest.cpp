@@ -1,0 +1,87 @@
+// The executable as a player or a script runs it: shapes, screenshots, the summary line, bad usage.
+#include "tests/support/Process.h"
+#include "tests/support/TempDir.h"
+
+#include <SDL_image.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+
+using namespace pm::test;
+
+namespace {
+
+nlohmann::json LastJsonLine(const std::string& out) {
+    auto end = out.find_last_not_of('\n');
+    auto start = out.rfind('\n', end);
+    return nlohmann::json::parse(out.substr(start == std::string::npos ? 0 : start + 1));
+}
+
+}  // namespace
+
+TEST(CommandLine, HeadlessRunWritesAFullSizeScreenshotAndTheSummary) {
+    TempDir dir;
+    auto shot = (dir / "out.png").string();
+    auto r = RunProcess({GameBinary(), "--headless", "--frames", "60", "--screenshot", shot, "--data-dir",
+                         (dir / "data").string(), "--seed", "3"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto summary = LastJsonLine(r.out);
+    EXPECT_EQ(summary["frames"], 60);
+    EXPECT_NEAR(summary["virtualSeconds"].get<double>(), 1.0, 1e-6);
+    EXPECT_EQ(summary["rows"], 7);
+    EXPECT_EQ(summary["board"].size(), 35u);
+    SDL_Surface* png = IMG_Load(shot.c_str());
+    ASSERT_NE(png, nullptr);
+    EXPECT_EQ(png->w, 1080);
+    EXPECT_EQ(png->h, 1920);
+    SDL_FreeSurface(png);
+    EXPECT_TRUE(std::filesystem::exists(dir / "data" / "Data.db"));
+}
+
+TEST(CommandLine, RowsFollowTheScreenShape) {
+    struct Case {
+        const char* size;
+        int rows;
+    };
+    for (auto c : {Case{"1080x1920", 7}, Case{"1080x2400", 8}, Case{"1536x2048", 5}}) {
+        TempDir dir;
+        auto r = RunProcess({GameBinary(), "--headless", "--size", c.size, "--frames", "30", "--data-dir",
+                             dir.Path().string()});
+        ASSERT_EQ(r.status, 0) << c.size << ": " << r.err;
+        auto summary = LastJsonLine(r.out);
+        EXPECT_EQ(summary["rows"], c.rows) << c.size;
+        EXPECT_EQ(summary["board"].size(), static_cast<size_t>(c.rows * 5)) << c.size;
+    }
+}
+
+TEST(CommandLine, BadUsageExitsWithTwoNamingTheFlag) {
+    TempDir dir;
+    struct Case {
+        std::vector<std::string> args;
+        std::string mentions;
+    };
+    std::vector<Case> cases = {
+        {{"--bogus"}, "--bogus"},
+        {{"--size", "big"}, "--size"},
+        {{"--frames", "-3"}, "--frames"},
+        {{"--seed", "x"}, "--seed"},
+    };
+    for (auto& c : cases) {
+        std::vector<std::string> argv = {GameBinary(), "--headless", "--data-dir", dir.Path().string()};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        auto r = RunProcess(argv);
+        EXPECT_EQ(r.status, 2) << c.mentions;
+        EXPECT_NE(r.err.find(c.mentions), std::string::npos) << r.err;
+    }
+}
+
+TEST(CommandLine, SettingsThatDoNotParseExitWithTwoNamingFileAndLine) {
+    TempDir dir;
+    auto file = dir / "settings.json";
+    std::ofstream(file) << "{\n  \"rewardServerUrl\": \"http://127.0.0.1:1\",\n  \"ads\": { oops }\n}\n";
+    auto r = RunProcess({GameBinary(), "--headless", "--frames", "1", "--settings", file.string(), "--data-dir",
+                         dir.Path().string()});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find(file.string() + ":3"), std::string::npos) << r.err;
+}
