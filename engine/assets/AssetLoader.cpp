@@ -48,6 +48,22 @@ TextAlign ToAlign(const std::string& s) {
     return TextAlign::Center;
 }
 
+// [left, bottom, right, top] in source pixels.
+SliceBorder ToBorder(const json& j) {
+    if (!j.is_array() || j.size() != 4) return {};
+    return {j[0].get<int>(), j[1].get<int>(), j[2].get<int>(), j[3].get<int>()};
+}
+
+// A "grey" member gives the graphic its grey-scale effect, switched on or off by the value.
+template <class Graphic>
+void ApplyGraphic(Graphic& g, const json& s) {
+    if (s.contains("grey")) {
+        g.hasGreyEffect = true;
+        g.grey = s["grey"].get<bool>();
+    }
+    g.raycastTarget = s.value("raycastTarget", true);
+}
+
 FillMethod ToFill(const std::string& s) {
     if (s == "vertical") return FillMethod::Vertical;
     if (s == "radial") return FillMethod::Radial360;
@@ -179,6 +195,8 @@ void AssetLoader::ApplyDescription(Node& node, const json& d) {
         sprite.flipX = s.value("flipX", false);
         sprite.flipY = s.value("flipY", false);
         sprite.size = ToVec2(s.value("size", json()), sprite.size);
+        sprite.border = ToBorder(s.value("border", json()));
+        ApplyGraphic(sprite, s);
     }
     if (d.contains("image")) {
         const json& s = d["image"];
@@ -189,6 +207,7 @@ void AssetLoader::ApplyDescription(Node& node, const json& d) {
         image.method = ToFill(s.value("method", "horizontal"));
         image.fillAmount = s.value("fill", 1.f);
         image.clockwise = s.value("clockwise", true);
+        ApplyGraphic(image, s);
     }
     if (d.contains("text")) {
         const json& s = d["text"];
@@ -200,6 +219,7 @@ void AssetLoader::ApplyDescription(Node& node, const json& d) {
         text.bold = s.value("bold", false);
         text.outline = s.value("outline", 0);
         text.outlineColor = ToColor(s.value("outlineColor", json()), text.outlineColor);
+        ApplyGraphic(text, s);
     }
     if (d.contains("group")) {
         CanvasGroup& g = node.AddCanvasGroup();
@@ -213,6 +233,11 @@ void AssetLoader::ApplyDescription(Node& node, const json& d) {
         b.hitSize = ToVec2(d["button"].value("hitSize", json()), b.hitSize);
     }
     if (d.contains("toggle")) node.AddToggle().isOn = d["toggle"].value("isOn", false);
+    if (d.contains("scroll")) {
+        ScrollView& scroll = node.AddScrollView();
+        scroll.vertical = d["scroll"].value("vertical", true);
+        scroll.horizontal = d["scroll"].value("horizontal", false);
+    }
 }
 
 std::unique_ptr<Node> AssetLoader::Build(const json& desc) {

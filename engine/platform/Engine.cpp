@@ -41,6 +41,8 @@ Engine::Engine(const EngineOptions& options) : _random(options.seed), _clearColo
     _vibration = std::make_unique<Vibration>(*_camera, _tweener);
     _uiInput = std::make_unique<UiInput>(*_ui, *_uiCamera);
     _renderer = std::make_unique<SceneRenderer>(_backend->Renderer(), _assets->FontPath(false), _assets->FontPath(true));
+    // Sprite fonts stay loaded for the run: each is asked for once and then kept by the renderer.
+    _renderer->SetSpriteFontResolver([a = _assets.get()](const std::string& key) { return a->LoadAtlas(key); });
 }
 
 Engine::~Engine() {

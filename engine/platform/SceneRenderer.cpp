@@ -47,6 +47,10 @@ struct FaceKey {
     int w, h;
     bool flipX, flipY;
     uint32_t tint;  // colour and opacity baked in, RGBA bytes
+    bool grey = false;
+    // Nine-slice borders in source pixels and the face pixels they take; zero for a plain stretch.
+    SliceBorder border{};
+    SliceBorder drawnBorder{};
     bool operator==(const FaceKey&) const = default;
 };
 
@@ -55,7 +59,10 @@ constexpr uint32_t kNoTint = 0xffffffff;
 struct FaceKeyHash {
     size_t operator()(const FaceKey& k) const {
         size_t h = std::hash<uint64_t>{}(k.texture);
-        for (int v : {k.rect.x, k.rect.y, k.rect.w, k.rect.h, k.w, k.h, int{k.flipX} * 2 + int{k.flipY}})
+        for (int v : {k.rect.x, k.rect.y, k.rect.w, k.rect.h, k.w, k.h,
+                      int{k.flipX} * 4 + int{k.flipY} * 2 + int{k.grey}, k.border.left, k.border.bottom,
+                      k.border.right, k.border.top, k.drawnBorder.left, k.drawnBorder.bottom, k.drawnBorder.right,
+                      k.drawnBorder.top})
             h = Mix(h, std::hash<int>{}(v));
         return Mix(h, k.tint);
     }
@@ -69,6 +76,7 @@ struct TextKey {
     int outline;
     uint32_t outlineColor;
     TextAlign align;
+    bool grey;
     bool operator==(const TextKey&) const = default;
 };
 
@@ -76,7 +84,7 @@ struct TextKeyHash {
     size_t operator()(const TextKey& k) const {
         size_t h = std::hash<std::string>{}(k.text);
         for (size_t v : {size_t(k.pixelSize), size_t(k.rgb), size_t(k.bold), size_t(k.outline), size_t(k.outlineColor),
-                         size_t(k.align)})
+                         size_t(k.align), size_t(k.grey)})
             h = Mix(h, v);
         return h;
     }
@@ -130,6 +138,11 @@ public:
             Release(it->second);
             _entries.erase(it);
         }
+    }
+
+    void Clear() {
+        for (auto& [key, e] : _entries) Release(e);
+        _entries.clear();
     }
 
     size_t Count() const { return _entries.size(); }
@@ -232,46 +245,78 @@ uint32_t MulDiv255(uint32_t a, uint32_t b) {
     return (v + (v >> 8)) >> 8;
 }
 
-// The alpha byte of an RGBA32 pixel read as a 32-bit word.
-uint32_t Alpha(uint32_t pixel) { return reinterpret_cast<const uint8_t*>(&pixel)[3]; }
 using TexturePtr = std::unique_ptr<SDL_Texture, TextureDeleter>;
 
+// Replaces the colour of each pixel by its luminance (Rec. 601 weights), keeping alpha.
+void DesaturateRow(uint8_t* px, int width) {
+    for (uint8_t* end = px + width * 4; px < end; px += 4) {
+        auto grey = static_cast<uint8_t>((77u * px[0] + 150u * px[1] + 29u * px[2] + 128u) >> 8);
+        px[0] = px[1] = px[2] = grey;
+    }
+}
+
+void Desaturate(SDL_Surface* s) {
+    for (int y = 0; y < s->h; ++y) DesaturateRow(static_cast<uint8_t*>(s->pixels) + y * s->pitch, s->w);
+}
+
+Rgba Desaturated(Rgba c) {
+    float grey = (77.f * c.r + 150.f * c.g + 29.f * c.b) / 256.f;
+    return {grey, grey, grey, c.a};
+}
+
+// Copies a premultiplied region into the face, stretched to `to` (face pixels).
+bool StretchInto(SDL_Surface* src, const RectI& from, SDL_Surface* face, const SDL_Rect& to) {
+    if (from.w <= 0 || from.h <= 0 || to.w <= 0 || to.h <= 0) return true;
+    SurfacePtr piece = PremultipliedRegion(src, from);
+    if (!piece) return false;
+    if (piece->w == to.w && piece->h == to.h) {
+        for (int y = 0; y < to.h; ++y)
+            std::copy_n(static_cast<const uint8_t*>(piece->pixels) + y * piece->pitch, to.w * 4,
+                        static_cast<uint8_t*>(face->pixels) + (to.y + y) * face->pitch + to.x * 4);
+        return true;
+    }
+    return SDL_SoftStretchLinear(piece.get(), nullptr, face, &to) == 0;
+}
+
+// The nine pieces of a sliced frame, each stretched on its own so that corners keep their pixels and no
+// piece samples its neighbours.
+bool StretchSliced(SDL_Surface* src, const FaceKey& key, SDL_Surface* face) {
+    const RectI& r = key.rect;
+    const SliceBorder& b = key.border;
+    const SliceBorder& d = key.drawnBorder;
+    // Columns left to right and rows top to bottom, in source and face pixels.
+    const int sx[4] = {r.x, r.x + b.left, r.x + r.w - b.right, r.x + r.w};
+    const int sy[4] = {r.y, r.y + b.top, r.y + r.h - b.bottom, r.y + r.h};
+    const int dx[4] = {0, d.left, key.w - d.right, key.w};
+    const int dy[4] = {0, d.top, key.h - d.bottom, key.h};
+    for (int row = 0; row < 3; ++row) {
+        for (int col = 0; col < 3; ++col) {
+            RectI from{sx[col], sy[row], sx[col + 1] - sx[col], sy[row + 1] - sy[row]};
+            SDL_Rect to{dx[col], dy[row], dx[col + 1] - dx[col], dy[row + 1] - dy[row]};
+            if (!StretchInto(src, from, face, to)) return false;
+        }
+    }
+    return true;
+}
+
 // Scales the frame region with premultiplied alpha, so transparent edges do not bleed dark into the image,
-// then applies flips and tint.
+// then applies tint, grey, and flips.
 SurfacePtr ScaleFace(const Texture& source, const FaceKey& key) {
     SDL_Surface* src = source.Surface();
     const RectI& r = key.rect;
     SurfacePtr face(SDL_CreateRGBSurfaceWithFormat(0, key.w, key.h, 32, SDL_PIXELFORMAT_RGBA32));
     if (!face) return nullptr;
-    auto sourceRow = [&](int y) {
-        return reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(src->pixels) + (r.y + y) * src->pitch) +
-               r.x;
-    };
-    bool scaled = key.w != r.w || key.h != r.h;
-    if (scaled) {
-        SurfacePtr region(SDL_CreateRGBSurfaceWithFormat(0, r.w, r.h, 32, SDL_PIXELFORMAT_RGBA32));
-        if (!region) return nullptr;
-        for (int y = 0; y < r.h; ++y) {
-            const uint32_t* in = sourceRow(y);
-            auto* out = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(region->pixels) + y * region->pitch);
-            for (int x = 0; x < r.w; ++x) {
-                uint32_t p = in[x];
-                uint32_t a = Alpha(p);
-                if (a == 255 || a == 0) {
-                    out[x] = a ? p : 0;
-                    continue;
-                }
-                auto* b = reinterpret_cast<uint8_t*>(&out[x]);
-                const auto* c = reinterpret_cast<const uint8_t*>(&p);
-                for (int k = 0; k < 3; ++k) b[k] = static_cast<uint8_t>(MulDiv255(c[k], a));
-                b[3] = static_cast<uint8_t>(a);
-            }
-        }
-        if (SDL_SoftStretchLinear(region.get(), nullptr, face.get(), nullptr) != 0) return nullptr;
+    bool sliced = !key.border.IsZero();
+    bool scaled = sliced || key.w != r.w || key.h != r.h;
+    if (sliced) {
+        if (!StretchSliced(src, key, face.get())) return nullptr;
+    } else if (scaled) {
+        SurfacePtr region = PremultipliedRegion(src, r);
+        if (!region || SDL_SoftStretchLinear(region.get(), nullptr, face.get(), nullptr) != 0) return nullptr;
     } else {
         for (int y = 0; y < r.h; ++y)
-            std::copy_n(sourceRow(y), r.w,
-                        reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(face->pixels) + y * face->pitch));
+            std::copy_n(static_cast<const uint8_t*>(src->pixels) + (r.y + y) * src->pitch + r.x * 4, r.w * 4,
+                        static_cast<uint8_t*>(face->pixels) + y * face->pitch);
     }
     // Per channel: byte -> byte times the tint.
     bool tinted = key.tint != kNoTint;
@@ -300,6 +345,7 @@ SurfacePtr ScaleFace(const Texture& source, const FaceKey& key) {
                 px[3] = tintTable[3][px[3]];
             }
         }
+        if (key.grey) DesaturateRow(row, face->w);
         if (key.flipX) {
             auto* pixels = reinterpret_cast<uint32_t*>(row);
             std::reverse(pixels, pixels + face->w);
@@ -324,7 +370,13 @@ struct DrawItem {
     Affine world;
     float alpha;
     std::pair<int, int> order;  // (has a sorting order, the order)
+    std::optional<SDL_Rect> clip;  // screen pixels, inside scroll views
 };
+
+bool SameClip(const std::optional<SDL_Rect>& a, const std::optional<SDL_Rect>& b) {
+    if (!a || !b) return !a && !b;
+    return a->x == b->x && a->y == b->y && a->w == b->w && a->h == b->h;
+}
 
 // One image to draw: a frame (or a plain colour without one), its size, tint and fill.
 struct ImageJob {
@@ -337,7 +389,54 @@ struct ImageJob {
     std::optional<FillMethod> fill{};  // set for a partial fill only
     float amount = 1.f;
     bool clockwise = true;
+    bool grey = false;
+    SliceBorder border{};
+    float unitsPerPixel = 1.f;  // node units per source pixel, for the border
 };
+
+// The source border fitted into the frame and the face pixels it takes: corners keep their size unless
+// the face is too small for both borders of an axis, which then shrink alike.
+void SliceFace(FaceKey& key, const SliceBorder& border, float pixelsX, float pixelsY) {
+    const RectI& r = key.rect;
+    SliceBorder b;
+    b.left = std::clamp(border.left, 0, r.w);
+    b.right = std::clamp(border.right, 0, r.w - b.left);
+    b.top = std::clamp(border.top, 0, r.h);
+    b.bottom = std::clamp(border.bottom, 0, r.h - b.top);
+    if (b.IsZero()) return;
+    auto fit = [](int first, int second, float pixels, int extent, int& outFirst, int& outSecond) {
+        float a = first * pixels, c = second * pixels;
+        if (a + c > extent) {
+            float shrink = extent / (a + c);
+            a *= shrink;
+            c *= shrink;
+        }
+        outFirst = std::clamp(static_cast<int>(std::lround(a)), 0, extent);
+        outSecond = std::clamp(static_cast<int>(std::lround(c)), 0, extent - outFirst);
+    };
+    SliceBorder d;
+    fit(b.left, b.right, pixelsX, key.w, d.left, d.right);
+    fit(b.top, b.bottom, pixelsY, key.h, d.top, d.bottom);
+    key.border = b;
+    key.drawnBorder = d;
+}
+
+// The axis-aligned screen rectangle covering a UI node's rect.
+SDL_Rect ScreenRect(const Node& node, const Affine& world, const Space& space) {
+    float x0 = -node.pivot.x * node.size.x, x1 = x0 + node.size.x;
+    float y0 = -node.pivot.y * node.size.y, y1 = y0 + node.size.y;
+    float left = INFINITY, right = -INFINITY, top = INFINITY, bottom = -INFINITY;
+    for (Vec2 corner : {Vec2{x0, y0}, Vec2{x1, y0}, Vec2{x0, y1}, Vec2{x1, y1}}) {
+        Vec2 p = world.Apply(corner);
+        float sx = space.origin.x + p.x * space.scale, sy = space.origin.y - p.y * space.scale;
+        left = std::min(left, sx);
+        right = std::max(right, sx);
+        top = std::min(top, sy);
+        bottom = std::max(bottom, sy);
+    }
+    int l = static_cast<int>(std::lround(left)), t = static_cast<int>(std::lround(top));
+    return {l, t, static_cast<int>(std::lround(right)) - l, static_cast<int>(std::lround(bottom)) - t};
+}
 
 }  // namespace
 
@@ -349,6 +448,7 @@ public:
     void Render(const Node& worldRoot, const GameCamera& cam, const Node& uiRoot, const UICamera& ui, Rgba clear) {
         ++_frame;
         SDL_GetRendererOutputSize(_renderer, &_outW, &_outH);
+        SDL_RenderSetClipRect(_renderer, nullptr);
         SDL_SetRenderDrawBlendMode(_renderer, SDL_BLENDMODE_NONE);
         SDL_SetRenderDrawColor(_renderer, ToByte(clear.r), ToByte(clear.g), ToByte(clear.b), ToByte(clear.a));
         SDL_RenderClear(_renderer);
@@ -366,25 +466,51 @@ public:
         return {_sources.Count(), _faces.Count(), _texts.Count(), _sources.Bytes() + _faces.Bytes() + _texts.Bytes()};
     }
 
+    void SetSpriteFontResolver(SpriteFontResolver resolver) {
+        _text.SetSpriteFontResolver(std::move(resolver));
+        // Texts drawn before may hold sprites the new fonts draw differently.
+        _texts.Clear();
+    }
+
 private:
     void DrawRoot(const Node& root, const Space& space) {
         if (!root.ActiveInHierarchy()) return;
         _items.clear();
-        Collect(root, root.WorldMatrix(), root.EffectiveAlpha(), {0, 0});
+        Collect(root, root.WorldMatrix(), root.EffectiveAlpha(), {0, 0}, std::nullopt, space);
         // Stable, so nodes of one order keep their tree order.
         std::stable_sort(_items.begin(), _items.end(),
                          [](const DrawItem& a, const DrawItem& b) { return a.order < b.order; });
-        for (const DrawItem& item : _items) DrawNode(item, space);
+        std::optional<SDL_Rect> clip;
+        for (const DrawItem& item : _items) {
+            if (!SameClip(item.clip, clip)) {
+                clip = item.clip;
+                SDL_RenderSetClipRect(_renderer, clip ? &*clip : nullptr);
+            }
+            DrawNode(item, space);
+        }
+        if (clip) SDL_RenderSetClipRect(_renderer, nullptr);
     }
 
-    void Collect(const Node& node, const Affine& world, float alpha, std::pair<int, int> order) {
+    void Collect(const Node& node, const Affine& world, float alpha, std::pair<int, int> order,
+                 const std::optional<SDL_Rect>& clip, const Space& space) {
         if (alpha <= 0.f) return;
         if (node.sortingOrder) order = {1, *node.sortingOrder};
-        if (node.GetSprite() || node.GetFilledImage() || node.GetText()) _items.push_back({&node, world, alpha, order});
+        if (node.GetSprite() || node.GetFilledImage() || node.GetText())
+            _items.push_back({&node, world, alpha, order, clip});
+        const Node* content = node.GetScrollView() ? node.Find("Content") : nullptr;
         for (const auto& child : node.Children()) {
             if (!child->activeSelf) continue;
+            std::optional<SDL_Rect> childClip = clip;
+            if (child.get() == content) {
+                SDL_Rect view = ScreenRect(node, world, space), inside;
+                if (clip && !SDL_IntersectRect(&view, &*clip, &inside)) continue;
+                if (!clip) inside = view;
+                if (inside.w <= 0 || inside.h <= 0) continue;
+                childClip = inside;
+            }
             const CanvasGroup* group = child->GetCanvasGroup();
-            Collect(*child, world * child->LocalMatrix(), group ? alpha * group->alpha : alpha, order);
+            Collect(*child, world * child->LocalMatrix(), group ? alpha * group->alpha : alpha, order, childClip,
+                    space);
         }
     }
 
@@ -399,6 +525,9 @@ private:
                          .pivot = space.ui ? node.pivot : s->frame.pivot};
             job.flipX = s->flipX;
             job.flipY = s->flipY;
+            job.grey = s->grey;
+            job.border = s->border;
+            if (!space.ui && s->frame.pixelsPerUnit > 0) job.unitsPerPixel = 1.f / s->frame.pixelsPerUnit;
             DrawImage(job, p);
         }
         if (const FilledImage* f = node.GetFilledImage()) {
@@ -410,6 +539,7 @@ private:
             job.amount = std::clamp(f->fillAmount, 0.f, 1.f);
             if (job.amount < 1.f) job.fill = f->method;
             job.clockwise = f->clockwise;
+            job.grey = f->grey;
             DrawImage(job, p);
         }
         if (const Text* t = node.GetText()) DrawText(node, *t, p, item.alpha);
@@ -447,7 +577,9 @@ private:
             RectI r = FrameRect(*job.frame);
             if (r.w == 0 || r.h == 0) return;
             uint32_t tint = (PackRgba({job.color.r, job.color.g, job.color.b, 1}) & ~0xffu) | alpha;
-            FaceKey key{source.Id(), r, fw, fh, flipH, flipV, tint};
+            FaceKey key{source.Id(), r, fw, fh, flipH, flipV, tint, job.grey};
+            if (!job.border.IsZero())
+                SliceFace(key, job.border, job.unitsPerPixel * std::abs(sx), job.unitsPerPixel * std::abs(sy));
             if (SDL_Texture* face = Face(key, source, transient)) {
                 sampler = {face, {0, 0, fw, fh}, true, flipH, flipV, fw, fh};
             } else if (SDL_Texture* tex = Source(source)) {
@@ -459,7 +591,8 @@ private:
             }
         }
         // Faces have their colour baked in.
-        SDL_Color color{ToByte(job.color.r), ToByte(job.color.g), ToByte(job.color.b), alpha};
+        Rgba shade = job.grey ? Desaturated(job.color) : job.color;
+        SDL_Color color{ToByte(shade.r), ToByte(shade.g), ToByte(shade.b), alpha};
         if (sampler.baked) color = {255, 255, 255, 255};
 
         if (job.fill == FillMethod::Radial360) {
@@ -574,9 +707,9 @@ private:
         int outline = 0;
         if (t.outline > 0) outline = std::max(1, static_cast<int>(std::lround(t.outline * ay / scaleY)));
 
-        TextKey key{t.text, px,      PackRgba({t.color.r, t.color.g, t.color.b, 1}),
-                    t.bold, outline, PackRgba(t.outlineColor),
-                    t.align};
+        TextKey key{t.text,  px,      PackRgba({t.color.r, t.color.g, t.color.b, 1}),
+                    t.bold,  outline, PackRgba(t.outlineColor),
+                    t.align, t.grey};
         SDL_Texture* texture = TextTexture(key);
         if (!texture) return;
         int tw = 0, th = 0;
@@ -640,7 +773,8 @@ private:
         bool settled = !first && it->second + 1 >= _frame;
         if (!settled) {
             it->second = _frame;
-            if (key.tint == kNoTint) return nullptr;
+            // Only a face can show grey or slices.
+            if (key.tint == kNoTint && !key.grey && key.border.IsZero()) return nullptr;
         } else {
             _faceRequests.erase(it);
         }
@@ -663,6 +797,7 @@ private:
                                              (key.outlineColor >> 8) & 0xff, key.outlineColor & 0xff);
         style.align = key.align;
         SurfacePtr pixels = _text.Render(key.text, style);
+        if (pixels && key.grey) Desaturate(pixels.get());
         SDL_Texture* t = pixels ? Upload(pixels.get()) : nullptr;
         return t ? _texts.Insert(key, t, _frame) : nullptr;
     }
@@ -691,5 +826,9 @@ void SceneRenderer::Render(const Node& worldRoot, const GameCamera& cam, const N
 }
 
 SceneRenderer::CacheStats SceneRenderer::Stats() const { return _impl->Stats(); }
+
+void SceneRenderer::SetSpriteFontResolver(SpriteFontResolver resolver) {
+    _impl->SetSpriteFontResolver(std::move(resolver));
+}
 
 }  // namespace pm

@@ -3,8 +3,10 @@
 //
 // Software renderers are slow at scaled or colour-modulated alpha blits and fast at plain 1:1 copies, so a
 // sprite drawn alike (size, flips, tint, opacity) in two frames in a row gets a cached face with all of
-// that baked in. Uploaded textures, faces and texts that are not drawn for a while are released.
+// that baked in (grey and nine-slice sprites always draw from a face). Uploaded textures, faces and texts that
+// are not drawn for a while are released. The content of a scroll view is clipped to the view's rect.
 #include "engine/core/Math.h"
+#include "engine/platform/TextRenderer.h"
 
 #include <cstddef>
 #include <filesystem>
@@ -37,6 +39,9 @@ public:
     // Clears to `clearColor`, draws both trees; the caller presents.
     void Render(const Node& worldRoot, const GameCamera& cam, const Node& uiRoot, const UICamera& ui, Rgba clearColor);
     CacheStats Stats() const;
+    // Gives texts their inline sprites: `<sprite="X" name="c">` asks the resolver for the atlas "Fonts/X"
+    // once and draws its sprite "c". The game passes the asset loader's LoadAtlas.
+    void SetSpriteFontResolver(SpriteFontResolver resolver);
 
 private:
     class Impl;

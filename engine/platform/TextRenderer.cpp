@@ -1,11 +1,13 @@
 #include "engine/platform/TextRenderer.h"
 
+#include "engine/assets/AssetLoader.h"
 #include "engine/core/Log.h"
 
 #include <SDL.h>
 #include <SDL_ttf.h>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <optional>
 #include <stdexcept>
@@ -15,6 +17,8 @@ namespace {
 
 // A font size unused for this many drawn frames is closed again.
 constexpr uint64_t kFontIdleFrames = 120;
+// Sprite font "X" is the atlas "Fonts/X".
+constexpr std::string_view kSpriteFontFolder = "Fonts/";
 
 std::vector<unsigned char> ReadFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary | std::ios::ate);
@@ -52,6 +56,30 @@ std::optional<std::pair<Rgba, size_t>> OpeningColorTag(std::string_view s, float
     return std::pair{c, close + 1};
 }
 
+struct SpriteTag {
+    std::string_view font;
+    std::string_view name;
+    size_t length;
+};
+
+// Reads `<sprite="Font" name="c">` at the start of `s`.
+std::optional<SpriteTag> OpeningSpriteTag(std::string_view s) {
+    constexpr std::string_view kPrefix = "<sprite=\"";
+    constexpr std::string_view kName = "\" name=\"";
+    constexpr std::string_view kEnd = "\">";
+    if (!s.starts_with(kPrefix)) return std::nullopt;
+    size_t fontEnd = s.find('"', kPrefix.size());
+    if (fontEnd == std::string_view::npos || fontEnd == kPrefix.size()) return std::nullopt;
+    if (!s.substr(fontEnd).starts_with(kName)) return std::nullopt;
+    size_t nameStart = fontEnd + kName.size();
+    // Searching from the name's start lets a name be a quote or a '>' itself.
+    size_t nameEnd = s.find(kEnd, nameStart);
+    if (nameEnd == std::string_view::npos || nameEnd == nameStart) return std::nullopt;
+    std::string_view name = s.substr(nameStart, nameEnd - nameStart);
+    if (name.find('\n') != std::string_view::npos) return std::nullopt;
+    return SpriteTag{s.substr(kPrefix.size(), fontEnd - kPrefix.size()), name, nameEnd + kEnd.size()};
+}
+
 uint8_t ToByte(float v) { return static_cast<uint8_t>(std::clamp(v, 0.f, 1.f) * 255.f + 0.5f); }
 
 // Draws `src` over `dst` at (x, y) with straight-alpha "over", so partly covered pixels keep their colour
@@ -83,9 +111,58 @@ void CompositeOver(SDL_Surface* dst, SDL_Surface* src, int x, int y, float alpha
     }
 }
 
+// A frame's pixels scaled to w x h, straight alpha.
+SurfacePtr ScaledFrame(const SpriteFrame& frame, int w, int h) {
+    SDL_Surface* source = frame.texture->Surface();
+    RectI r = frame.rect.w > 0 && frame.rect.h > 0 ? frame.rect : RectI{0, 0, source->w, source->h};
+    SurfacePtr region = PremultipliedRegion(source, r);
+    if (!region) return nullptr;
+    if (region->w == w && region->h == h) {
+        Unpremultiply(region.get());
+        return region;
+    }
+    SurfacePtr scaled(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32));
+    if (!scaled || SDL_SoftStretchLinear(region.get(), nullptr, scaled.get(), nullptr) != 0) return nullptr;
+    Unpremultiply(scaled.get());
+    return scaled;
+}
+
 }  // namespace
 
 void SurfaceDeleter::operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
+
+SurfacePtr PremultipliedRegion(SDL_Surface* source, const RectI& region) {
+    int x0 = std::clamp(region.x, 0, source->w), y0 = std::clamp(region.y, 0, source->h);
+    int w = std::clamp(region.w, 0, source->w - x0), h = std::clamp(region.h, 0, source->h - y0);
+    if (w == 0 || h == 0 || source->format->format != SDL_PIXELFORMAT_RGBA32) return nullptr;
+    SurfacePtr out(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32));
+    if (!out) return nullptr;
+    for (int y = 0; y < h; ++y) {
+        const auto* in = static_cast<const uint8_t*>(source->pixels) + (y0 + y) * source->pitch + x0 * 4;
+        auto* px = static_cast<uint8_t*>(out->pixels) + y * out->pitch;
+        for (int x = 0; x < w; ++x, in += 4, px += 4) {
+            uint32_t a = in[3];
+            if (a == 255) {
+                std::copy_n(in, 4, px);
+                continue;
+            }
+            for (int c = 0; c < 3; ++c) px[c] = static_cast<uint8_t>((in[c] * a + 127) / 255);
+            px[3] = static_cast<uint8_t>(a);
+        }
+    }
+    return out;
+}
+
+void Unpremultiply(SDL_Surface* surface) {
+    for (int y = 0; y < surface->h; ++y) {
+        auto* px = static_cast<uint8_t*>(surface->pixels) + y * surface->pitch;
+        for (uint8_t* end = px + surface->w * 4; px < end; px += 4) {
+            uint32_t a = px[3];
+            if (a == 0 || a == 255) continue;
+            for (int c = 0; c < 3; ++c) px[c] = static_cast<uint8_t>(std::min(255u, (px[c] * 255u + a / 2) / a));
+        }
+    }
+}
 
 TextRenderer::TextRenderer(const std::filesystem::path& regularFont, const std::filesystem::path& boldFont)
     : _regular(ReadFile(regularFont)), _bold(ReadFile(boldFont)) {
@@ -102,7 +179,8 @@ std::vector<TextLine> TextRenderer::ParseMarkup(std::string_view text, Rgba base
     std::vector<Rgba> colors{baseColor};
     auto append = [&](std::string_view piece) {
         TextLine& line = lines.back();
-        if (line.empty() || !(line.back().color == colors.back())) line.push_back({"", colors.back()});
+        if (line.empty() || !line.back().spriteFont.empty() || !(line.back().color == colors.back()))
+            line.push_back({"", colors.back()});
         line.back().text.append(piece);
     };
     constexpr std::string_view kClose = "</color>";
@@ -118,6 +196,9 @@ std::vector<TextLine> TextRenderer::ParseMarkup(std::string_view text, Rgba base
         } else if (auto tag = c == '<' ? OpeningColorTag(text.substr(i), baseColor.a) : std::nullopt) {
             colors.push_back(tag->first);
             i += tag->second;
+        } else if (auto sprite = c == '<' ? OpeningSpriteTag(text.substr(i)) : std::nullopt) {
+            lines.back().push_back({"", colors.back(), std::string(sprite->font), std::string(sprite->name)});
+            i += sprite->length;
         } else if (c == '\t') {
             // The font has no tab glyph; a tab reads as a wide gap.
             append("    ");
@@ -129,8 +210,40 @@ std::vector<TextLine> TextRenderer::ParseMarkup(std::string_view text, Rgba base
             i = next;
         }
     }
-    for (auto& line : lines) std::erase_if(line, [](const TextRun& r) { return r.text.empty(); });
+    for (auto& line : lines)
+        std::erase_if(line, [](const TextRun& r) { return r.text.empty() && r.spriteFont.empty(); });
     return lines;
+}
+
+void TextRenderer::SetSpriteFontResolver(SpriteFontResolver resolver) {
+    _spriteFontResolver = std::move(resolver);
+    _spriteFonts.clear();
+    _missingGlyphs.clear();
+}
+
+const SpriteFrame* TextRenderer::SpriteGlyph(const std::string& font, const std::string& name) {
+    auto it = _spriteFonts.find(font);
+    if (it == _spriteFonts.end()) {
+        std::shared_ptr<Atlas> atlas;
+        std::string key = std::string(kSpriteFontFolder) + font;
+        if (!_spriteFontResolver) {
+            Log::Error("no sprite fonts to draw {} with", key);
+        } else {
+            try {
+                atlas = _spriteFontResolver(key);
+                if (!atlas) Log::Error("sprite font {} not found", key);
+            } catch (const std::exception& e) {
+                Log::Error("cannot load sprite font {}: {}", key, e.what());
+            }
+        }
+        it = _spriteFonts.emplace(font, std::move(atlas)).first;
+    }
+    if (!it->second) return nullptr;
+    auto frame = it->second->Frames().find(name);
+    if (frame != it->second->Frames().end() && frame->second) return &frame->second;
+    if (_missingGlyphs.emplace(font, name).second)
+        Log::Error("sprite font {}{} has no sprite {}", kSpriteFontFolder, font, name);
+    return nullptr;
 }
 
 _TTF_Font* TextRenderer::Font(bool bold, int pixelSize, int outline) {
@@ -158,12 +271,26 @@ SurfacePtr TextRenderer::Render(std::string_view text, const TextStyle& style) {
     TTF_Font* outlined = style.outline > 0 ? Font(style.bold, style.pixelSize, style.outline) : nullptr;
     int pad = outlined ? style.outline : 0;
 
+    // Inline sprites stand as tall as a line, keeping their aspect.
+    int lineHeight = TTF_FontHeight(glyphs);
+    std::vector<std::vector<const SpriteFrame*>> sprites(lines.size());
     std::vector<std::vector<int>> runWidths(lines.size());
     std::vector<int> lineWidths(lines.size(), 0);
     for (size_t l = 0; l < lines.size(); ++l) {
         for (const auto& run : lines[l]) {
             int w = 0;
-            TTF_SizeUTF8(glyphs, run.text.c_str(), &w, nullptr);
+            const SpriteFrame* sprite = nullptr;
+            if (!run.spriteFont.empty()) {
+                sprite = SpriteGlyph(run.spriteFont, run.spriteName);
+                if (sprite) {
+                    const RectI& r = sprite->rect;
+                    int fw = r.w > 0 ? r.w : sprite->texture->Width(), fh = r.h > 0 ? r.h : sprite->texture->Height();
+                    if (fh > 0) w = static_cast<int>(std::lround(static_cast<double>(fw) * lineHeight / fh));
+                }
+            } else {
+                TTF_SizeUTF8(glyphs, run.text.c_str(), &w, nullptr);
+            }
+            sprites[l].push_back(sprite);
             runWidths[l].push_back(w);
             lineWidths[l] += w;
         }
@@ -182,6 +309,16 @@ SurfacePtr TextRenderer::Render(std::string_view text, const TextStyle& style) {
             if (style.align == TextAlign::Right) x = maxWidth - lineWidths[l];
             int y = static_cast<int>(l) * skip;
             for (size_t r = 0; r < lines[l].size(); ++r) {
+                if (!lines[l][r].spriteFont.empty()) {
+                    // Sprites keep their own colours and get no outline.
+                    const SpriteFrame* sprite = sprites[l][r];
+                    if (sprite && !passColor && runWidths[l][r] > 0) {
+                        SurfacePtr piece = ScaledFrame(*sprite, runWidths[l][r], lineHeight);
+                        if (piece) CompositeOver(block.get(), piece.get(), x + offset, y + offset, lines[l][r].color.a);
+                    }
+                    x += runWidths[l][r];
+                    continue;
+                }
                 Rgba c = passColor.value_or(lines[l][r].color);
                 SDL_Color fg{ToByte(c.r), ToByte(c.g), ToByte(c.b), 255};
                 SurfacePtr piece(TTF_RenderUTF8_Blended(font, lines[l][r].text.c_str(), fg));

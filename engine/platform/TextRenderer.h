@@ -1,15 +1,19 @@
 #pragma once
-// Rasterises styled text (lines, colour spans, outline) with SDL_ttf into straight-alpha RGBA surfaces.
+// Rasterises styled text (lines, colour spans, inline sprites, outline) with SDL_ttf into straight-alpha
+// RGBA surfaces.
 #include "engine/core/Math.h"
 #include "engine/scene/Components.h"
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 struct SDL_Surface;
@@ -17,15 +21,28 @@ struct _TTF_Font;
 
 namespace pm {
 
+class Atlas;
+
 struct SurfaceDeleter {
     void operator()(SDL_Surface* s) const;
 };
 using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceDeleter>;
 
-// A piece of one line drawn in one colour.
+// A region of an RGBA32 surface with its colours premultiplied by alpha, so that stretching it does not
+// bleed the colour of transparent pixels into the edges; null when the copy cannot be made.
+SurfacePtr PremultipliedRegion(SDL_Surface* source, const RectI& region);
+// Turns a premultiplied RGBA32 surface back into straight alpha.
+void Unpremultiply(SDL_Surface* surface);
+
+// Finds the sprite atlas of an asset key such as "Fonts/char_spin"; null (or a throw) when there is none.
+using SpriteFontResolver = std::function<std::shared_ptr<Atlas>(const std::string& key)>;
+
+// A piece of one line drawn in one colour, or one inline sprite when `spriteFont` is set.
 struct TextRun {
     std::string text;
     Rgba color;
+    std::string spriteFont{};
+    std::string spriteName{};
     bool operator==(const TextRun&) const = default;
 };
 using TextLine = std::vector<TextRun>;
@@ -48,8 +65,13 @@ public:
     TextRenderer& operator=(const TextRenderer&) = delete;
 
     // Splits the text into lines on '\n' and into runs on `<color=#RRGGBB>` / `<color=#RRGGBBAA>` ...
-    // `</color>` (nestable); any other tag, and a closing tag with nothing open, stays literal text.
+    // `</color>` (nestable) and `<sprite="Font" name="c">`; any other tag, and a closing tag with nothing
+    // open, stays literal text.
     static std::vector<TextLine> ParseMarkup(std::string_view text, Rgba baseColor);
+
+    // Where inline sprites come from: the sprite font "Font" is the atlas of key "Fonts/Font". Each font is
+    // asked for once and kept; without a resolver inline sprites take no room and draw nothing.
+    void SetSpriteFontResolver(SpriteFontResolver resolver);
 
     // The whole text block in RGBA32, or null when it has no visible extent.
     SurfacePtr Render(std::string_view text, const TextStyle& style);
@@ -64,11 +86,17 @@ private:
         uint64_t lastUsed;
     };
     _TTF_Font* Font(bool bold, int pixelSize, int outline);
+    // The frame of an inline sprite, or null (reported once) when its font or name is unknown.
+    const SpriteFrame* SpriteGlyph(const std::string& font, const std::string& name);
 
     std::vector<unsigned char> _regular;
     std::vector<unsigned char> _bold;
     std::map<std::tuple<bool, int, int>, OpenFont> _fonts;
     uint64_t _frame = 0;
+    SpriteFontResolver _spriteFontResolver;
+    // Null for a font that failed to load.
+    std::map<std::string, std::shared_ptr<Atlas>> _spriteFonts;
+    std::set<std::pair<std::string, std::string>> _missingGlyphs;
 };
 
 }  // namespace pm

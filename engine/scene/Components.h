@@ -1,5 +1,5 @@
 #pragma once
-// What a node can show or do: sprite, text, filled image, button, toggle, opacity group.
+// What a node can show or do: sprite, text, filled image, button, toggle, opacity group, scroll view.
 #include "engine/core/Math.h"
 #include "engine/scene/Texture.h"
 
@@ -12,6 +12,13 @@ namespace pm {
 
 class Node;
 
+// Nine-slice borders of a frame in source pixels. Zero everywhere stretches the frame whole.
+struct SliceBorder {
+    int left = 0, bottom = 0, right = 0, top = 0;
+    bool IsZero() const { return left == 0 && bottom == 0 && right == 0 && top == 0; }
+    constexpr bool operator==(const SliceBorder&) const = default;
+};
+
 struct Sprite {
     SpriteFrame frame;
     Rgba color = Rgba::White();
@@ -19,11 +26,20 @@ struct Sprite {
     bool flipY = false;
     // Draw at this size (node units); zero means the frame's native size.
     Vec2 size{0, 0};
+    // Corners keep their size when the sprite is stretched: a source pixel is one canvas unit in the UI
+    // and 1 / pixelsPerUnit world units in the world; a size too small for both borders shrinks them alike.
+    SliceBorder border;
+    // Drawn desaturated. `hasGreyEffect` marks a graphic whose grey follows its panel being switched on and off.
+    bool grey = false;
+    bool hasGreyEffect = false;
+    // Whether a pointer on this graphic reaches the control it belongs to.
+    bool raycastTarget = true;
 };
 
 enum class TextAlign { Left, Center, Right };
 
-// UTF-8 text in DejaVu Sans; `<color=#RRGGBB>…</color>` spans recolour parts of it.
+// UTF-8 text in DejaVu Sans; `<color=#RRGGBB>…</color>` spans recolour parts of it and
+// `<sprite="Font" name="c">` draws the sprite "c" of the sprite font atlas "Fonts/Font" at line height.
 struct Text {
     std::string text;
     float fontSize = 40.f;
@@ -33,6 +49,9 @@ struct Text {
     // Outline drawn under the glyphs, in pixels of the font; 0 for none.
     int outline = 0;
     Rgba outlineColor{0, 0, 0, 1};
+    bool grey = false;
+    bool hasGreyEffect = false;
+    bool raycastTarget = true;
 };
 
 enum class FillMethod { Horizontal, Vertical, Radial360 };
@@ -46,6 +65,9 @@ struct FilledImage {
     float fillAmount = 1.f;
     // Radial fills start at the top and run clockwise unless this is false.
     bool clockwise = true;
+    bool grey = false;
+    bool hasGreyEffect = false;
+    bool raycastTarget = true;
 };
 
 // Multiplies the opacity of its node and everything under it; can switch input off for the subtree.
@@ -69,6 +91,15 @@ struct Toggle {
     bool isOn = false;
     bool interactable = true;
     std::function<void(bool isOn)> onValueChanged;
+};
+
+// Makes its UI node a window onto its child "Content": the content subtree is drawn and hit only inside the
+// node's rect, and a pointer drag that starts in the rect moves the content along the enabled axes, kept
+// within the content's size. The content's own position is the scroll position, so world positions and hit
+// tests of rows always match what is drawn.
+struct ScrollView {
+    bool vertical = true;
+    bool horizontal = false;
 };
 
 }  // namespace pm

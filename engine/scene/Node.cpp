@@ -165,6 +165,7 @@ FilledImage& Node::AddFilledImage() { return Ensure(_image); }
 CanvasGroup& Node::AddCanvasGroup() { return Ensure(_group); }
 Button& Node::AddButton() { return Ensure(_button); }
 Toggle& Node::AddToggle() { return Ensure(_toggle); }
+ScrollView& Node::AddScrollView() { return Ensure(_scrollView); }
 
 void Node::SetToggle(bool isOn) {
     AddToggle().isOn = isOn;

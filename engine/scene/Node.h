@@ -102,12 +102,14 @@ public:
     CanvasGroup& AddCanvasGroup();
     Button& AddButton();
     Toggle& AddToggle();
+    ScrollView& AddScrollView();
     Sprite* GetSprite() const { return _sprite.get(); }
     Text* GetText() const { return _text.get(); }
     FilledImage* GetFilledImage() const { return _image.get(); }
     CanvasGroup* GetCanvasGroup() const { return _group.get(); }
     Button* GetButton() const { return _button.get(); }
     Toggle* GetToggle() const { return _toggle.get(); }
+    ScrollView* GetScrollView() const { return _scrollView.get(); }
 
     // Sets the Toggle's state and shows its "On" or "Off" child to match.
     void SetToggle(bool isOn);
@@ -123,6 +125,7 @@ private:
     std::unique_ptr<CanvasGroup> _group;
     std::unique_ptr<Button> _button;
     std::unique_ptr<Toggle> _toggle;
+    std::unique_ptr<ScrollView> _scrollView;
 };
 
 }  // namespace pm

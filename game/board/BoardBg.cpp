@@ -35,9 +35,6 @@ BoardBg::BoardBg(Node& root)
       _sprGreen2(SpriteOf(root, "Tile")) {}
 
 void BoardBg::Init(int row, int col, Bounds view) {
-    _maxRow = row;
-    _maxCol = col;
-    _view = view;
     _root.position = {view.center.x, view.center.y, view.center.z + 1.f};
     Sprite& outline = _outline.AddSprite();
     outline = _outlineArt;
@@ -73,7 +70,8 @@ void BoardBg::Init(int row, int col, Bounds view) {
 SpriteFrame BoardBg::SliceOutline(Vec2 size) const {
     const SpriteFrame& art = _outlineArt.frame;
     if (!art) return {};
-    const RectI src = art.rect.w > 0 && art.rect.h > 0 ? art.rect : RectI{0, 0, art.texture->Width(), art.texture->Height()};
+    const RectI src =
+        art.rect.w > 0 && art.rect.h > 0 ? art.rect : RectI{0, 0, art.texture->Width(), art.texture->Height()};
     const int b = std::min({kOutlineBorderPixels, src.w / 2, src.h / 2});
     const float ppu = kOutlineBorderPixels / kOutlineBorderUnits;
     const int w = std::max(2 * b, static_cast<int>(std::lround(size.x * ppu)));

@@ -29,10 +29,7 @@ private:
     Sprite _outlineArt;
     Sprite _sprGreen1;
     Sprite _sprGreen2;
-    int _maxRow = 0;
-    int _maxCol = 0;
     Vec3 _leftTopPos;
-    Bounds _view;
 };
 
 }  // namespace pm

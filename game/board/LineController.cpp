@@ -1,13 +1,13 @@
 #include "game/board/LineController.h"
 
-#include "engine/core/Log.h"
+#include <spdlog/fmt/fmt.h>
 
 namespace pm {
 
-LineController::LineController(AssetLoader& vfs, SceneRoots& roots) : _vfs(vfs) {
+LineController::LineController(AssetLoader& vfs, SceneRoots& roots) {
     Node& parent = roots.world.AddChild(kContainer);
     _parent = parent.Handle();
-    _pool = std::make_unique<NodePool>(_vfs, kTemplate, parent);
+    _pool = std::make_unique<NodePool>(vfs, kTemplate, parent);
 }
 
 LineController::~LineController() {
@@ -24,6 +24,9 @@ std::string LineController::Key(Vec3 start, Vec3 end) {
 
 Task<void> LineController::PreLoad(int preloadCount, int threshold, int, int) {
     _linesMap.clear();
+    // Lines cross into the tiles they join, so they draw over the tiles, whichever pool was made first.
+    if (Node* parent = _parent.Get(); parent && parent->Parent())
+        parent->SetSiblingIndex(parent->Parent()->ChildCount());
     co_await _pool->PreLoad(preloadCount, threshold);
 }
 

@@ -35,7 +35,6 @@ public:
     static std::string Key(Vec3 start, Vec3 end);
 
 private:
-    AssetLoader& _vfs;
     NodeHandle _parent;
     std::unique_ptr<NodePool> _pool;
     std::unordered_map<const Node*, std::unique_ptr<Line>> _views;

@@ -24,10 +24,10 @@ void Place(NodeView& view, Vec2 pos) { view.Root().position = {pos.x, pos.y, 10.
 
 NodeController::NodeController(AssetLoader& vfs, SceneRoots& roots, EventBus& bus, Tweener& tweener,
                                Random& random, ITheme& theme)
-    : _vfs(vfs), _bus(bus), _tweener(tweener), _random(random), _theme(theme) {
+    : _bus(bus), _tweener(tweener), _random(random), _theme(theme) {
     Node& parent = roots.world.AddChild(kContainer);
     _parent = parent.Handle();
-    _pool = std::make_unique<NodePool>(_vfs, kTemplate, parent);
+    _pool = std::make_unique<NodePool>(vfs, kTemplate, parent);
     _bus.Register(U2GNodePPCorner::kEventName, EventBus::kDefaultGroup, this, &NodeController::OnNodePPCorner);
 }
 

@@ -63,7 +63,6 @@ private:
     NodeView& Rent();
     NodeData& Cell(int x, int y) { return _matrix[static_cast<size_t>(x)][static_cast<size_t>(y)]; }
 
-    AssetLoader& _vfs;
     EventBus& _bus;
     Tweener& _tweener;
     Random& _random;

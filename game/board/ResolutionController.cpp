@@ -1,5 +1,6 @@
 #include "game/board/ResolutionController.h"
 
+#include "engine/core/Log.h"
 #include "engine/tween/Ease.h"
 #include "game/board/AdapScreenHelper.h"
 
@@ -64,9 +65,16 @@ void ResolutionController::SetTheme(int id, bool isNeedAnim) {
     _fadeIn.Kill(true);
     _fadeOut.Kill(true);
 
-    _bgLastSprAsset = _bgCurSprAsset;
     const std::string key = fmt::format("Dynamic/bg{}", id);
-    const SpriteFrame picture = _vfs.LoadSprite(key);
+    SpriteFrame picture;
+    try {
+        picture = _vfs.LoadSprite(key);
+    } catch (const AssetError& e) {
+        // A theme without a picture keeps the one on screen.
+        Log::Error("{}", e.what());
+        return;
+    }
+    _bgLastSprAsset = _bgCurSprAsset;
     _bgCurSprAsset = key;
 
     if (!isNeedAnim || !_curBkg) {

@@ -9,6 +9,7 @@
 #include "game/reward/IFxController.h"
 #include "game/shell/GameConst.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 

@@ -5,8 +5,8 @@
 namespace pm {
 
 TouchController::TouchController(ICamera& camera, ICommand& command, EventBus& bus, FrameScheduler& scheduler,
-                                 Pointer& pointer)
-    : _camera(camera), _command(command), _bus(bus), _scheduler(scheduler), _pointer(pointer) {
+                                 Pointer& pointer, UiInput& ui)
+    : _camera(camera), _command(command), _bus(bus), _scheduler(scheduler), _pointer(pointer), _ui(ui) {
     const std::string group = EventBus::kDefaultGroup;
     _bus.Register(EventNames::GameStart, group, this, &TouchController::OnGameStart);
     _bus.Register(EventNames::GameEnd, group, this, &TouchController::OnGameEnd);
@@ -56,6 +56,11 @@ Vec3 TouchController::WorldUnderPointer(Vec2 screen) {
 void TouchController::Loop() {
     if (!_run) return;
     const PointerState& state = _pointer.State();
+    if (state.down) _onControl = _ui.ControlAt(state.position) != nullptr;
+    if (_onControl) {
+        if (state.up) _onControl = false;
+        return;
+    }
     if (state.down) _command.AddTouchCommand(CState::BeganTouch, WorldUnderPointer(state.position));
     if (state.held) _command.AddTouchCommand(CState::MovedTouch, WorldUnderPointer(state.position));
     if (state.up) _command.AddTouchCommand(CState::EndedTouch, Vec3(GameConst::ErrorPosition));

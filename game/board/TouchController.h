@@ -3,6 +3,7 @@
 #include "engine/core/EventBus.h"
 #include "engine/core/FrameScheduler.h"
 #include "engine/platform/Pointer.h"
+#include "engine/platform/UiInput.h"
 #include "game/board/IScreen.h"
 #include "game/moves/ICommand.h"
 #include "game/shell/Events.h"
@@ -15,11 +16,12 @@ namespace pm {
 
 class TouchController final : public ITouch {
 public:
-    using Dependencies = std::tuple<ICamera, ICommand, EventBus, FrameScheduler, Pointer>;
+    using Dependencies = std::tuple<ICamera, ICommand, EventBus, FrameScheduler, Pointer, UiInput>;
     // Before the command queue (order 0), so a touch is handled in the frame it was made.
     static constexpr int kLoopOrder = -1;
 
-    TouchController(ICamera& camera, ICommand& command, EventBus& bus, FrameScheduler& scheduler, Pointer& pointer);
+    TouchController(ICamera& camera, ICommand& command, EventBus& bus, FrameScheduler& scheduler, Pointer& pointer,
+                    UiInput& ui);
     ~TouchController() override;
     TouchController(const TouchController&) = delete;
     TouchController& operator=(const TouchController&) = delete;
@@ -45,6 +47,9 @@ private:
     EventBus& _bus;
     FrameScheduler& _scheduler;
     Pointer& _pointer;
+    UiInput& _ui;
+    // The current touch began on a UI control (a button, an advert): the board does not see it.
+    bool _onControl = false;
     bool _run = false;
     bool _gameIsPause = false;
     std::optional<FrameScheduler::ActionId> _loop;

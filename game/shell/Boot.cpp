@@ -4,6 +4,7 @@
 #include "engine/core/Log.h"
 #include "game/persist/TimeHelper.h"
 #include "game/persist/WriteableProvider.h"
+#include "game/sdk/OstrelSdk.h"
 
 namespace pm {
 
@@ -39,6 +40,7 @@ Task<void> Boot::StartUp() {
     core->BindInstance<AnalyticsLog>(_analytics);
     core->BindInstance<StaticInfo>(_staticInfo);
     core->RegisterProvider(std::make_unique<AssetLoaderProvider>(_engine.Assets()));
+    OstrelSdk::Install(*core, _engine.Headless());
     core->RegisterProvider(std::make_unique<WriteableProvider>(_dataFolder.path));
     core->SetStartFailureCallback(
         [](const std::string& name, const std::exception& e) { Log::Error("{} --> {}", name, e.what()); });
@@ -57,6 +59,8 @@ Task<void> Boot::LoadScene() {
     _scene = &_engine.WorldRoot().AddChild(load.Get());
     _gameManager = std::make_unique<GameManager>(*_core, _engine.Bus(), _engine.Vibrator());
     _gameManager->Start();
+    // The advert SDK starts once the game's advert controller listens to it.
+    _core->Get<OstrelSdk>().Start();
 }
 
 void Boot::Report(float progress) { Log::Info("SceneLoad {}", progress); }

@@ -1,7 +1,7 @@
 #include "game/shell/GameManager.h"
 
 #include "engine/core/Log.h"
-#include "game/ads/IGameAD.h"
+#include "game/ads/GameADController.h"
 #include "game/board/AdapScreenHelper.h"
 #include "game/board/CameraController.h"
 #include "game/board/IStage.h"
@@ -64,6 +64,7 @@ GameManager::~GameManager() {
 // The binding table in its order; rows whose controllers do not exist yet are absent, and their
 // callers find the interface unbound and skip the call.
 void GameManager::BindTable() {
+    _registry.Bind<IGameAD, GameADController>();
     _registry.Bind<IGlobal, GlobalController>();
     _registry.Bind<ILevel, LevelController>();
     _registry.Bind<ICamera, CameraController>();
@@ -88,7 +89,7 @@ void GameManager::BindTable() {
 }
 
 void GameManager::CreateInOrder() {
-    _registry.TryGet<IGameAD>();
+    _registry.Get<IGameAD>();
     _registry.TryGet<IFxController>();
     _registry.Get<IGlobal>();
     _registry.Get<ILevel>();

@@ -41,7 +41,8 @@ TEST_F(BoardOperationsTest, MergeGivesTheTargetItsValueAfterTheDelayAndDropsOnly
         EXPECT_EQ(node->NodeState, after);
         EXPECT_EQ(world.Nodes().GetNodeData(2, 2).P, 5);
         EXPECT_EQ(world.Nodes().GetNodeData(2, 2).NodeState, after);
-        EXPECT_EQ(node->Root().Find("Text")->activeSelf, after == ENodeState::ENormal || after == ENodeState::EPPCorner);
+        const bool numbered = after == ENodeState::ENormal || after == ENodeState::EPPCorner;
+        EXPECT_EQ(node->Root().Find("Text")->activeSelf, numbered);
     }
 }
 

@@ -50,6 +50,18 @@ inline void WritePng(const std::filesystem::path& file, int w, int h) {
     if (saved != 0) throw std::runtime_error("cannot write " + file.string());
 }
 
+// Red counts the columns and green the rows, so a test can tell which part of the picture landed where.
+inline void WriteGradientPng(const std::filesystem::path& file, int w, int h) {
+    std::filesystem::create_directories(file.parent_path());
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            static_cast<Uint32*>(s->pixels)[y * (s->pitch / 4) + x] = SDL_MapRGBA(s->format, x, y, 0, 255);
+    const int saved = IMG_SavePNG(s, file.c_str());
+    SDL_FreeSurface(s);
+    if (saved != 0) throw std::runtime_error("cannot write " + file.string());
+}
+
 // The board's own templates, and stand-ins of the sprites they name.
 inline void WriteBoardAssets(const std::filesystem::path& root) {
     const std::filesystem::path templates = std::filesystem::path(PM_SOURCE_DIR) / "assets/templates/Game";
@@ -59,7 +71,7 @@ inline void WriteBoardAssets(const std::filesystem::path& root) {
                                    std::filesystem::copy_options::overwrite_existing);
     for (const char* key : {"Sprites/node_light", "Sprites/line", "Sprites/board_tile", "Sprites/board_tile_corner"})
         WritePng(root / (std::string(key) + ".png"), 16, 16);
-    WritePng(root / "Sprites/board_outline.png", 144, 144);
+    WriteGradientPng(root / "Sprites/board_outline.png", 144, 144);
     WritePng(root / "Dynamic/bg1.png", 108, 192);
     WritePng(root / "Dynamic/bg2.png", 108, 192);
     // Fourteen 8 x 8 cells in a row: "1".."11", "pp", "am", "pp_corner".
@@ -295,6 +307,7 @@ public:
         registry.BindInstance<Random>(random);
         registry.BindInstance<Tweener>(tweener);
         registry.BindInstance<Pointer>(pointer);
+        registry.BindInstance<UiInput>(uiInput);
         registry.BindInstance<SceneRoots>(roots);
         registry.BindInstance<AssetLoader>(loader);
         registry.BindInstance<ITheme>(theme);
@@ -375,6 +388,7 @@ public:
     SceneRoots roots{world, ui, camera, uiCamera};
     AssetLoader loader;
     Pointer pointer;
+    UiInput uiInput{ui, uiCamera};
     FakeTheme theme{loader};
     FakeLevel level;
     FakeAudio audio;

@@ -140,6 +140,15 @@ TEST_F(PoolsTest, LinesAreLaidBetweenTheTwoPointsWithTheirLengthAndTurn) {
     }
 }
 
+TEST_F(PoolsTest, LinesDrawOverTheTilesWhicheverPoolCameFirst) {
+    LineController& lines = w->Lines();
+    w->Nodes();
+    auto preload = lines.PreLoad(5, 5, 7, 5);
+    w->Await(preload);
+    EXPECT_GT(w->world.Find(LineController::kContainer)->SiblingIndex(),
+              w->world.Find(NodeController::kContainer)->SiblingIndex());
+}
+
 TEST_F(PoolsTest, LineKeysNameOrderedPairs) {
     auto preload = w->Lines().PreLoad(5, 5, 7, 5);
     w->Await(preload);

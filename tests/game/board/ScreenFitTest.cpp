@@ -1,7 +1,11 @@
 #include "game/board/AdapScreenHelper.h"
 #include "tests/game/board/BoardFixture.h"
 
+#include <SDL.h>
 #include <spdlog/fmt/fmt.h>
+
+#include <cmath>
+#include <utility>
 
 using namespace pm;
 using namespace pm::boardtest;
@@ -95,23 +99,36 @@ TEST_F(ScreenFitTest, BackdropHasOneTilePerCellEveryOtherShownWithMirroredCorner
     EXPECT_EQ(outline.Find("1_1")->GetSprite()->frame.name, "board_tile");
 }
 
-TEST_F(ScreenFitTest, OutlineIsNineSlicedToTheViewBox) {
+TEST_F(ScreenFitTest, OutlineIsOnePictureNineSlicedToTheViewBox) {
     w->StartBoard(Cells(NoMoveValues()));
-    Node& slices = *w->Resolution().Outline()->Root().Find("Outline");
-    ASSERT_EQ(slices.ChildCount(), 9u);
-    float width = 0, height = 0;
-    for (int i = 0; i < 3; ++i) {
-        width += slices.Child(static_cast<size_t>(i))->GetSprite()->size.x;
-        height += slices.Child(static_cast<size_t>(i * 3))->GetSprite()->size.y;
-    }
-    EXPECT_NEAR(width, 9.f, 1e-4);
-    EXPECT_NEAR(height, 12.6f, 1e-4);
-    const Sprite& topLeft = *slices.Child(0)->GetSprite();
-    EXPECT_EQ(topLeft.frame.rect, (RectI{0, 0, 48, 48}));
-    EXPECT_EQ(slices.Child(4)->GetSprite()->frame.rect, (RectI{48, 48, 48, 48}));
-    EXPECT_EQ(slices.Child(8)->GetSprite()->frame.rect, (RectI{96, 96, 48, 48}));
-    EXPECT_NEAR(slices.Child(0)->position.x, -4.5f + BoardBg::kOutlineBorderUnits / 2, 1e-4);
-    EXPECT_NEAR(slices.Child(0)->position.y, 6.3f - BoardBg::kOutlineBorderUnits / 2, 1e-4);
+    const Sprite& outline = *w->Resolution().Outline()->Root().Find("Outline")->GetSprite();
+    ExpectNear(outline.size, {9.f, 12.6f});
+    const SpriteFrame& frame = outline.frame;
+    ASSERT_TRUE(frame);
+    const float ppu = BoardBg::kOutlineBorderPixels / BoardBg::kOutlineBorderUnits;
+    EXPECT_FLOAT_EQ(frame.pixelsPerUnit, ppu);
+    const int w = frame.texture->Width(), h = frame.texture->Height();
+    EXPECT_EQ(w, static_cast<int>(std::lround(9.f * ppu)));
+    EXPECT_EQ(h, static_cast<int>(std::lround(outline.size.y * ppu)));
+    // The test art's red is its column and green its row: read back which art pixel each spot shows.
+    SDL_Surface* s = frame.texture->Surface();
+    auto art = [&](int x, int y) {
+        Uint8 r, g, b, a;
+        SDL_GetRGBA(static_cast<Uint32*>(s->pixels)[y * (s->pitch / 4) + x], s->format, &r, &g, &b, &a);
+        return std::pair<int, int>{r, g};
+    };
+    EXPECT_EQ(art(0, 0), (std::pair<int, int>{0, 0}));            // corners are copied as they are
+    EXPECT_EQ(art(47, 47), (std::pair<int, int>{47, 47}));
+    EXPECT_EQ(art(w - 1, h - 1), (std::pair<int, int>{143, 143}));
+    EXPECT_EQ(art(w - 48, 0), (std::pair<int, int>{96, 0}));
+    const auto leftEdge = art(10, h / 2);                           // edges stretch along themselves only
+    EXPECT_EQ(leftEdge.first, 10);
+    EXPECT_GE(leftEdge.second, 48);
+    EXPECT_LT(leftEdge.second, 96);
+    const auto topEdge = art(w / 2, 5);
+    EXPECT_GE(topEdge.first, 48);
+    EXPECT_LT(topEdge.first, 96);
+    EXPECT_EQ(topEdge.second, 5);
 }
 
 TEST_F(ScreenFitTest, BackgroundCoversTheCameraAndCrossFadesToTheNextTheme) {
@@ -149,6 +166,16 @@ TEST_F(ScreenFitTest, BackgroundCoversTheCameraAndCrossFadesToTheNextTheme) {
     EXPECT_EQ(resolution.CurrentBackground(), second);
     EXPECT_EQ(second->GetSprite()->frame.name, "bg1");
     EXPECT_FALSE(w->loader.IsCached("Dynamic/bg2"));
+}
+
+TEST_F(ScreenFitTest, AThemeWithoutAPictureKeepsTheCurrentOne) {
+    w->StartBoard(Cells(NoMoveValues()));
+    Log::Capture capture;
+    w->Resolution().SetTheme(5, true);
+    EXPECT_TRUE(capture.ContainsError("Dynamic/bg5"));
+    w->RunFor(1100);
+    EXPECT_EQ(w->Resolution().CurrentBackground()->GetSprite()->frame.name, "bg1");
+    EXPECT_TRUE(w->loader.IsCached("Dynamic/bg1"));
 }
 
 TEST_F(ScreenFitTest, StartsOnTheStoredTheme) {

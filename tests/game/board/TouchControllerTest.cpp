@@ -95,3 +95,22 @@ TEST_F(TouchControllerTest, GameEndStopsPolling) {
     Frame();
     EXPECT_TRUE(w->command.touches.empty());
 }
+
+TEST_F(TouchControllerTest, ATouchThatBeginsOnAUiControlNeverReachesTheBoard) {
+    w->bus.Publish(EventNames::GameStart);
+    Node& button = w->ui.AddChild("Button");
+    button.size = {1080, 300};
+    button.position = {0, -800, 0};  // a strip at the bottom of the canvas
+    button.AddButton();
+    const Vec2 onButton = w->uiCamera.CanvasToScreenPoint({0, -800, 0}).XY();
+    w->pointer.Press(onButton);
+    Frame();
+    w->pointer.Move({540, 960});  // dragging off the control onto the board changes nothing
+    Frame();
+    w->pointer.Release({540, 960});
+    Frame();
+    EXPECT_TRUE(w->command.touches.empty());
+    w->pointer.Press({540, 960});  // the next touch, on the board, is the board's again
+    Frame();
+    EXPECT_EQ(States(), (std::vector<CState>{CState::BeganTouch, CState::MovedTouch}));
+}

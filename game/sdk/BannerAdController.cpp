@@ -1,0 +1,56 @@
+#include "game/sdk/BannerAdController.h"
+
+#include "game/sdk/MediationBridge.h"
+#include "game/sdk/OstrelReports.h"
+
+namespace pm {
+
+BannerAdController::BannerAdController(MediationSimulator& mediation, OstrelAd& ad, MainThreadDispatcher& dispatcher,
+                                       OstrelReporter& reporter, std::string mediationType)
+    : _mediation(mediation), _ad(ad), _dispatcher(dispatcher), _reporter(reporter),
+      _mediationType(std::move(mediationType)) {
+    _mediation.SetBannerListener(this);
+}
+
+BannerAdController::~BannerAdController() {
+    if (_mediation.BannerListener() == this) _mediation.SetBannerListener(nullptr);
+}
+
+void BannerAdController::Init(const std::string& unitId) {
+    if (unitId.size() <= 3) return;
+    _hasInit = true;
+    _unitId = unitId;
+    if (_wanted) ShowOrReShow(*_wanted);
+}
+
+void BannerAdController::ShowOrReShow(BannerPos pos) {
+    _wanted = pos;
+    if (!_hasInit) return;
+    _mediation.ShowBanner(_unitId, pos == BannerPos::TOP ? MediationSimulator::BannerPosition::Top
+                                                         : MediationSimulator::BannerPosition::Bottom);
+}
+
+void BannerAdController::Hide() {
+    _wanted.reset();
+    if (_hasInit) _mediation.HideBanner();
+}
+
+void BannerAdController::OnBannerImpression(const std::string& unitId, const MediationAdInfo& info) {
+    OstrelCallbackInfo callbackInfo = ToCallbackInfo(info);
+    _reporter.Report(OstrelEvent::AD_SHOW, BuildAdShow(_mediationType, unitId, OstrelAdType::banner, &callbackInfo));
+    Forward([unitId, callbackInfo](OstrelBannerAdListener& l) { l.onAdImpress(unitId, callbackInfo); });
+}
+
+void BannerAdController::OnBannerClicked(const std::string& unitId, const MediationAdInfo& info) {
+    OstrelCallbackInfo callbackInfo = ToCallbackInfo(info);
+    _reporter.Report(OstrelEvent::AD_CLICK, BuildAdClick(_mediationType, unitId, OstrelAdType::banner, &callbackInfo));
+    Forward([unitId, callbackInfo](OstrelBannerAdListener& l) { l.onAdClick(unitId, callbackInfo); });
+}
+
+void BannerAdController::Forward(std::function<void(OstrelBannerAdListener&)> call) {
+    _dispatcher.Post([&ad = _ad, call = std::move(call)] {
+        if (OstrelBannerAdListener* listener = ad.BannerAdListener()) call(*listener);
+    });
+}
+
+}  // namespace pm

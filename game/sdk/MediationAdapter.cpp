@@ -1,0 +1,17 @@
+#include "game/sdk/MediationAdapter.h"
+
+namespace pm {
+
+MediationAdapter::MediationAdapter(MediationSimulator& mediation, FrameScheduler& scheduler, OstrelAd& ad,
+                                   MainThreadDispatcher& dispatcher, OstrelReporter& reporter)
+    : _rewarded(mediation, scheduler, BaseRewardListener(ad, dispatcher, reporter, kMediationType)),
+      _interstitial(mediation, scheduler, ad, dispatcher, reporter, kMediationType),
+      _banner(mediation, ad, dispatcher, reporter, kMediationType) {}
+
+void MediationAdapter::Init(const OstrelConfig& config) {
+    _rewarded.Init(config.rewardedUnitId);
+    _interstitial.Init(config.interstitialUnitId);
+    _banner.Init(config.bannerUnitId);
+}
+
+}  // namespace pm

@@ -1,0 +1,193 @@
+#include "game/sdk/MediationSimulator.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace pm {
+namespace {
+
+MediationAdInfo SimulatedFill(MediationFormat format, const std::string& placement) {
+    return MediationAdInfo{.networkFirmId = "1",
+                           .adSourceId = (format == MediationFormat::Rewarded ? "sim_rv_" : "sim_int_") + placement,
+                           .networkPlacementId = "test_" + placement,
+                           .revenue = format == MediationFormat::Rewarded ? "0.0120" : "0.0060"};
+}
+
+MediationAdInfo SimulatedBanner(const std::string& unitId) {
+    return MediationAdInfo{.networkFirmId = "1",
+                           .adSourceId = "sim_banner_" + unitId,
+                           .networkPlacementId = "test_" + unitId,
+                           .revenue = "0.0004"};
+}
+
+}  // namespace
+
+MediationSimulator::MediationSimulator(const AdSimulation& settings, Random& random, FrameScheduler& scheduler,
+                                       AssetLoader& assets, Node& uiRoot, bool headless)
+    : _settings(settings), _random(random), _scheduler(scheduler), _assets(assets), _uiRoot(uiRoot),
+      _headless(headless) {}
+
+MediationSimulator::~MediationSimulator() {
+    for (auto& [key, slot] : _slots) slot.timer.Dispose();
+    if (_showing) {
+        _showing->timer.Dispose();
+        _scheduler.RemoveAction(_showing->countdown);
+        _showing.reset();
+    }
+    if (Node* banner = _banner.Get()) banner->Destroy();
+}
+
+void MediationSimulator::SetListener(MediationFormat format, MediationFullscreenListener* listener) {
+    _listeners[Index(format)] = listener;
+}
+
+MediationFullscreenListener* MediationSimulator::Listener(MediationFormat format) const {
+    return _listeners[Index(format)];
+}
+
+void MediationSimulator::Load(MediationFormat format, const std::string& placement) {
+    Slot& slot = _slots[{format, placement}];
+    if (slot.state != SlotState::Empty) return;
+    slot.state = SlotState::Loading;
+    slot.timer =
+        _scheduler.After(_settings.loadDelaySeconds, [this, format, placement] { FinishLoad(format, placement); });
+}
+
+bool MediationSimulator::IsReady(MediationFormat format, const std::string& placement) const {
+    auto it = _slots.find({format, placement});
+    return it != _slots.end() && it->second.state == SlotState::Ready;
+}
+
+bool MediationSimulator::Happens(double rate) {
+    // The ends are exact: a rate of 0 never happens and a rate of 1 always does.
+    return rate >= 1 || (rate > 0 && _random.Value() < rate);
+}
+
+int MediationSimulator::DrawLoadFailure(MediationFormat format) {
+    auto& scripted = _failLoads[Index(format)];
+    if (!scripted.empty()) {
+        int code = scripted.front();
+        scripted.pop_front();
+        return code;
+    }
+    if (Happens(_settings.failureRate)) return kErrorNetwork;
+    if (!Happens(_settings.fillRate)) return kErrorNoFill;
+    return 0;
+}
+
+void MediationSimulator::FinishLoad(MediationFormat format, const std::string& placement) {
+    Slot& slot = _slots[{format, placement}];
+    int code = DrawLoadFailure(format);
+    slot.state = code == 0 ? SlotState::Ready : SlotState::Empty;
+    if (code == 0) slot.info = SimulatedFill(format, placement);
+    MediationFullscreenListener* listener = Listener(format);
+    if (!listener) return;
+    if (code == 0) listener->OnAdLoaded(placement);
+    else listener->OnAdLoadFailed(placement, code);
+}
+
+void MediationSimulator::Show(MediationFormat format, const std::string& placement) {
+    MediationFullscreenListener* listener = Listener(format);
+    auto it = _slots.find({format, placement});
+    bool ready = it != _slots.end() && it->second.state == SlotState::Ready;
+    MediationAdInfo info = ready ? it->second.info : MediationAdInfo{};
+    int code = 0;
+    if (_showing) {
+        code = kErrorAlreadyShowing;
+    } else if (!ready) {
+        code = kErrorNotReady;
+    } else {
+        it->second.state = SlotState::Empty;
+        auto& scripted = _failShows[Index(format)];
+        if (!scripted.empty()) {
+            code = scripted.front();
+            scripted.pop_front();
+        }
+    }
+    if (code != 0) {
+        if (listener) listener->OnAdDisplayFailed(placement, code, info);
+        return;
+    }
+
+    Showing& s = _showing.emplace();
+    s.serial = ++_showSerial;
+    s.format = format;
+    s.placement = placement;
+    s.info = info;
+    s.endsAt = _scheduler.Clock().RunTime() + _settings.videoSeconds;
+    s.view = std::make_unique<TestAdvert>(_assets, _uiRoot, format, [this] { Close(); }, [this] { Click(); });
+    s.view->SetCountdown(static_cast<int>(std::ceil(_settings.videoSeconds)));
+    s.countdown = _scheduler.AddAction(0, [this] { UpdateCountdown(); });
+    if (_closeNextEarly) {
+        _closeNextEarly = false;
+        s.timer = _scheduler.After(_settings.videoSeconds / 2, [this] { Close(); });
+    } else {
+        s.timer = _scheduler.After(_settings.videoSeconds, [this] { FinishVideo(); });
+    }
+    if (listener) listener->OnAdDisplayed(placement, info);
+}
+
+void MediationSimulator::UpdateCountdown() {
+    if (!_showing || _showing->finished) return;
+    double left = std::max(0.0, _showing->endsAt - _scheduler.Clock().RunTime());
+    _showing->view->SetCountdown(static_cast<int>(std::ceil(left)));
+}
+
+void MediationSimulator::FinishVideo() {
+    if (!_showing) return;
+    uint64_t serial = _showing->serial;
+    _showing->finished = true;
+    _showing->view->ShowClose();
+    if (_showing->format == MediationFormat::Rewarded) {
+        if (auto* listener = Listener(MediationFormat::Rewarded))
+            listener->OnAdReceivedReward(_showing->placement, _showing->info);
+    }
+    if (_headless && _showing && _showing->serial == serial) Close();
+}
+
+void MediationSimulator::Close() {
+    if (!_showing) return;
+    Showing s = std::move(*_showing);
+    _showing.reset();
+    s.timer.Dispose();
+    _scheduler.RemoveAction(s.countdown);
+    s.view.reset();
+    if (auto* listener = Listener(s.format)) listener->OnAdHidden(s.placement, s.info);
+}
+
+void MediationSimulator::Click() {
+    if (!_showing) return;
+    if (auto* listener = Listener(_showing->format)) listener->OnAdClicked(_showing->placement, _showing->info);
+}
+
+Node* MediationSimulator::AdvertView() const { return _showing ? _showing->view->View() : nullptr; }
+
+void MediationSimulator::ShowBanner(const std::string& unitId, BannerPosition position) {
+    Node* banner = _banner.Get();
+    if (!banner) {
+        banner = &_uiRoot.AddChild(_assets.Instantiate(kBannerTemplate));
+        _banner = banner->Handle();
+        if (Button* button = banner->GetButton()) button->AddListener([this] { OnBannerPressed(); });
+    }
+    float edge = position == BannerPosition::Bottom ? 0.f : 1.f;
+    banner->anchor = {0.5f, edge};
+    banner->pivot = {0.5f, edge};
+    banner->size.x = _uiRoot.size.x;
+    banner->SetActive(true);
+    _bannerUnitId = unitId;
+    if (_bannerListener) _bannerListener->OnBannerImpression(unitId, SimulatedBanner(unitId));
+}
+
+void MediationSimulator::HideBanner() {
+    if (Node* banner = _banner.Get()) banner->SetActive(false);
+}
+
+void MediationSimulator::OnBannerPressed() {
+    if (_bannerListener) _bannerListener->OnBannerClicked(_bannerUnitId, SimulatedBanner(_bannerUnitId));
+}
+
+void MediationSimulator::FailNextLoad(MediationFormat format, int code) { _failLoads[Index(format)].push_back(code); }
+
+void MediationSimulator::FailNextShow(MediationFormat format, int code) { _failShows[Index(format)].push_back(code); }
+
+}  // namespace pm
