@@ -3,7 +3,9 @@
 #include "engine/io/DocumentStore.h"
 #include "game/board/INode.h"
 #include "game/board/IStage.h"
+#include "game/ads/IGameAD.h"
 #include "game/level/ILevel.h"
+#include "game/sdk/MediationSimulator.h"
 #include "game/persist/IGlobal.h"
 #include "game/shell/Events.h"
 #include "tests/support/HeadlessGame.h"
@@ -11,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -148,4 +151,36 @@ TEST(GamePlay, PropRequestWithStockAppliesItAndLowersTheStock) {
     EXPECT_FALSE(global.PropCrashNumCanUse());
     for (int p : Board(game)) EXPECT_GT(p, 0);
     EXPECT_NE(Board(game), before);
+}
+
+TEST(GamePlay, PropRequestWithoutStockPlaysTheTestAdvertAndItsEndAppliesTheProp) {
+    TempDir dir;
+    HeadlessGame game(dir.Path());
+    ASSERT_TRUE(game.Start());
+    ASSERT_TRUE(game.Settle());
+    auto& ad = game.Get<IGameAD>();
+    ASSERT_TRUE(game.RunUntil([&] { return ad.IsRewardReadyAD(); }, 600)) << "the stand-in loads within its delay";
+    auto& simulator = game.Get<MediationSimulator>();
+    std::vector<ADStatus> seen;
+    auto sub = game.GetEngine().Bus().Subscribe<EADEvent>([&](const EADEvent& e) {
+        if (e.ADUnitID == "ShuffleProp") seen.push_back(e.Status);
+    });
+
+    game.GetEngine().Bus().Publish(EventNames::U2GShuffleProp);
+    game.Frames(2);
+    EXPECT_TRUE(simulator.IsShowing());
+    ASSERT_NE(simulator.AdvertView(), nullptr);
+    EXPECT_EQ(game.Get<IGlobal>().PropShuffleNumCanUse(), false);  // no stock was there to spend
+
+    ASSERT_TRUE(game.RunUntil([&] { return !simulator.IsShowing(); }, 60 * 30));
+    ASSERT_TRUE(game.Settle());
+    EXPECT_NE(std::find(seen.begin(), seen.end(), ADStatus::OPEN), seen.end());
+    ASSERT_NE(std::find(seen.begin(), seen.end(), ADStatus::GIVEN), seen.end());
+    // The shuffle sorted the board: reading from the top row down, values never decrease.
+    IStage& stage = game.Get<IStage>();
+    IStageMatrix& m = Matrix(game);
+    std::vector<int> reading;
+    for (int y = stage.Row() - 1; y >= 0; --y)
+        for (int x = 0; x < stage.Column(); ++x) reading.push_back(m.GetValue(Crood{x, y}));
+    EXPECT_TRUE(std::is_sorted(reading.begin(), reading.end()));
 }
