@@ -47,6 +47,15 @@ int RunGame(const CommandLine& cli, const Settings& settings, const std::filesys
     uint64_t limit = cli.frames.value_or(cli.headless && !cli.autoplay ? 600 : 0);
     bool failed = false;
     while (limit == 0 || frames < limit) {
+        if (booting.IsFaulted()) {
+            try {
+                booting.Get();
+            } catch (const std::exception& e) {
+                std::fprintf(stderr, "pathmerge: the game could not start: %s\n", e.what());
+            }
+            failed = true;
+            break;
+        }
         GameManager* manager = boot.Manager();
         if (manager && manager->Failed()) {
             failed = true;

@@ -11,9 +11,11 @@ namespace pm::app {
 std::string SummaryLine(ServiceRegistry* registry, bool boardReady, int movesMerged, uint64_t frames,
                         double virtualSeconds) {
     nlohmann::ordered_json s;
-    ILevel* level = registry ? registry->TryGet<ILevel>() : nullptr;
-    IStage* stage = registry ? registry->TryGet<IStage>() : nullptr;
-    INode* nodes = registry ? registry->TryGet<INode>() : nullptr;
+    // Only a started game has its services made; asking a failed one would build them now.
+    bool ready = registry && boardReady;
+    ILevel* level = ready ? registry->TryGet<ILevel>() : nullptr;
+    IStage* stage = ready ? registry->TryGet<IStage>() : nullptr;
+    INode* nodes = ready ? registry->TryGet<INode>() : nullptr;
     if (level) {
         s["level"] = level->Level();
         s["levelStep"] = level->LevelStep();
@@ -21,7 +23,7 @@ std::string SummaryLine(ServiceRegistry* registry, bool boardReady, int movesMer
         s["multiple"] = level->Multiple();
     }
     s["moves"] = movesMerged;
-    if (boardReady && stage && nodes) {
+    if (stage && nodes) {
         s["rows"] = stage->Row();
         auto board = nlohmann::json::array(), kinds = nlohmann::json::array();
         for (int y = 0; y < stage->Row(); ++y)

@@ -7,7 +7,7 @@
 
 namespace pm::app {
 
-// `boardReady`: the game has started, so the board and its cell records exist.
+// `boardReady`: the game has started, so its services, the board and its cell records exist.
 std::string SummaryLine(ServiceRegistry* registry, bool boardReady, int movesMerged, uint64_t frames,
                         double virtualSeconds);
 

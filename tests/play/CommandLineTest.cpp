@@ -85,3 +85,25 @@ TEST(CommandLine, SettingsThatDoNotParseExitWithTwoNamingFileAndLine) {
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find(file.string() + ":3"), std::string::npos) << r.err;
 }
+
+TEST(CommandLine, AStoreThatCannotBeOpenedIsReportedAndTheRunFails) {
+    TempDir dir;
+    std::filesystem::create_directories(dir / "Data.db");  // a folder where the store file should be
+    auto r = RunProcess({GameBinary(), "--headless", "--frames", "60", "--data-dir", dir.Path().string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("Game.Plugins.WriteableManager --> WriteableManager Error not found"), std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("could not start"), std::string::npos) << r.err;
+}
+
+TEST(CommandLine, ACorruptStoreIsKeptAsideAndTheGameStillStarts) {
+    TempDir dir;
+    std::ofstream(dir / "Data.db") << "this is not a database, just a file that took its name";
+    auto r = RunProcess({GameBinary(), "--headless", "--frames", "30", "--data-dir", dir.Path().string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(LastJsonLine(r.out)["board"].size(), 35u);
+    int keptAside = 0;
+    for (auto& entry : std::filesystem::directory_iterator(dir.Path()))
+        if (entry.path().filename().string().rfind("Data.db.corrupt", 0) == 0) ++keptAside;
+    EXPECT_EQ(keptAside, 1);
+}
