@@ -3,6 +3,7 @@
 #include "game/board/INode.h"
 #include "game/board/IStage.h"
 #include "game/level/ILevel.h"
+#include "game/rewardclient/RdmApi.h"
 
 #include <nlohmann/json.hpp>
 
@@ -35,6 +36,11 @@ std::string SummaryLine(ServiceRegistry* registry, bool boardReady, int movesMer
         s["board"] = board;
         s["kinds"] = kinds;
     }
+    s["rewardStatus"] = pm::ToString(RdmNS::RdmApi::GetRdmStatus());
+    auto balances = nlohmann::ordered_json::object();
+    for (const std::string& currency : RdmNS::RdmApi::GetAllCurrency())
+        balances[currency] = RdmNS::RdmApi::GetCash(currency);
+    s["balances"] = balances;
     s["frames"] = frames;
     s["virtualSeconds"] = virtualSeconds;
     return s.dump();

@@ -1,5 +1,7 @@
 #include "game/level/LevelController.h"
 
+#include "game/rewardclient/RdmApi.h"
+
 #include "engine/core/Log.h"
 #include "game/board/AdapScreenHelper.h"
 #include "game/persist/OpenOrCreate.h"
@@ -74,7 +76,7 @@ void LevelController::SetData(const std::vector<std::pair<int, int>>& data) {
 
 void LevelController::LevelUp() {
     ++_levelData.Level;
-    if (_levelReporter) _levelReporter(_levelData.Level);
+    RdmNS::RdmApi::SetLevel(_levelData.Level);
     Save();
 }
 

@@ -54,9 +54,6 @@ public:
     int RanNodeGrade() override;
     void SaveMatrix(const std::vector<NodeDb>& data) override;
 
-    // Receives the new level after every LevelUp: the hook for the reward client's SetLevel.
-    void SetLevelReporter(std::function<void(int level)> reporter) { _levelReporter = std::move(reporter); }
-
     const std::vector<NodeRanInfo>& RanInfos() const { return _ranInfos; }
 
 private:
@@ -69,7 +66,6 @@ private:
     Collection<LevelData> _levelCollection;
     LevelData _levelData;
     std::vector<NodeRanInfo> _ranInfos;
-    std::function<void(int)> _levelReporter;
 };
 
 }  // namespace pm

@@ -9,6 +9,17 @@ namespace pm {
 
 enum class RdmStatus : int { NOT_INIT = 0, INITING = 1, RDM_OPEN = 2, RDM_CLOSE = 3 };
 
+// The status's name ("RDM_OPEN"), as run reports print it.
+inline const char* ToString(RdmStatus status) {
+    switch (status) {
+        case RdmStatus::NOT_INIT: return "NOT_INIT";
+        case RdmStatus::INITING: return "INITING";
+        case RdmStatus::RDM_OPEN: return "RDM_OPEN";
+        case RdmStatus::RDM_CLOSE: return "RDM_CLOSE";
+    }
+    return "NOT_INIT";
+}
+
 // How the player takes a popped reward.
 enum class PickCondition : int { ad = 0, direct = 1, doubleRule = 2, nopop = 3 };
 

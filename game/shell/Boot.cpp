@@ -20,6 +20,8 @@ Boot::~Boot() {
     // The scene goes first: its controllers still use the registry's services while they go.
     _gameManager.reset();
     if (_core) _core->Close();
+    _attribution.reset();
+    _rdmSdk.reset();
 }
 
 Task<void> Boot::Start() {
@@ -39,6 +41,11 @@ Task<void> Boot::StartUp() {
     core->BindInstance<Preferences>(_preferences);
     core->BindInstance<AnalyticsLog>(_analytics);
     core->BindInstance<StaticInfo>(_staticInfo);
+    _rdmSdk = RdmNS::RdmSdk::Create(
+        {_engine.Http(), _engine.Clock(), _preferences, _analytics, _settings, _dataFolder.path, _engine.Rng()});
+    if (_rdmSdk) core->BindInstance<RdmNS::RdmSdk>(*_rdmSdk);
+    _attribution = std::make_unique<Attribution>(_engine.Scheduler(), _settings);
+    core->BindInstance<Attribution>(*_attribution);
     core->RegisterProvider(std::make_unique<AssetLoaderProvider>(_engine.Assets()));
     OstrelSdk::Install(*core, _engine.Headless());
     core->RegisterProvider(std::make_unique<WriteableProvider>(_dataFolder.path));

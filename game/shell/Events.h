@@ -11,7 +11,7 @@
 #include "engine/core/EventBus.h"
 #include "game/shell/Crood.h"
 #include "game/shell/EventTip.h"
-#include "game/shell/RdmRecords.h"
+#include "game/rewardclient/RdmRecords.h"
 #include "game/shell/UIRdmCollectData.h"
 
 namespace pm {

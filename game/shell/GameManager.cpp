@@ -25,7 +25,7 @@
 #include "game/persist/GlobalController.h"
 #include "game/persist/TimeHelper.h"
 #include "game/reward/IEffect.h"
-#include "game/reward/IFxController.h"
+#include "game/reward/FxController.h"
 #include "game/shell/EventTip.h"
 #include "game/shell/Events.h"
 #include "game/ui/AudioController.h"
@@ -65,6 +65,7 @@ GameManager::~GameManager() {
 // callers find the interface unbound and skip the call.
 void GameManager::BindTable() {
     _registry.Bind<IGameAD, GameADController>();
+    _registry.Bind<IFxController, FxController>();
     _registry.Bind<IGlobal, GlobalController>();
     _registry.Bind<ILevel, LevelController>();
     _registry.Bind<ICamera, CameraController>();
@@ -90,7 +91,7 @@ void GameManager::BindTable() {
 
 void GameManager::CreateInOrder() {
     _registry.Get<IGameAD>();
-    _registry.TryGet<IFxController>();
+    _registry.Get<IFxController>();
     _registry.Get<IGlobal>();
     _registry.Get<ILevel>();
     _registry.Get<ICamera>();

@@ -2,6 +2,9 @@
 
 #include "engine/core/Log.h"
 #include "game/persist/WriteableManager.h"
+#include "game/rewardclient/RdmApi.h"
+#include "game/rewardclient/RdmSdk.h"
+#include "tests/support/LocalHttpServer.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -200,13 +203,20 @@ TEST_F(LevelControllerTest, ResetKeepsProgressAndMakesANewBoard) {
     for (const NodeDb& cell : board) EXPECT_EQ(cell.ENodeState, 0);
 }
 
-TEST_F(LevelControllerTest, LevelUpReportsTheNewLevel) {
+TEST_F(LevelControllerTest, LevelUpReportsTheNewLevelToTheRewardClient) {
+    // A reward client that never reaches its server: only its stored counters matter here.
+    VirtualClock clock;
+    HttpClient http;
+    Preferences preferences(dir / "preferences.json");
+    AnalyticsLog analytics(dir.Path(), clock);
+    Settings settings;
+    settings.rewardServerUrl = "http://127.0.0.1:" + std::to_string(test::UnusedPort());
+    Random random(1);
+    auto client = RdmNS::RdmSdk::Create({http, clock, preferences, analytics, settings, dir.Path(), random});
+    ASSERT_NE(client, nullptr);
     level->LevelUp();
-    std::vector<int> reported;
-    level->SetLevelReporter([&](int l) { reported.push_back(l); });
     level->LevelUp();
-    level->LevelUp();
-    EXPECT_EQ(reported, (std::vector<int>{3, 4}));
+    EXPECT_EQ(RdmNS::RdmApi::GetLevel(), 3);
 }
 
 TEST_F(LevelControllerTest, SetDataIgnoresCellsOffTheBoard) {

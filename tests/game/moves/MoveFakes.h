@@ -414,6 +414,18 @@ public:
     void ShowFreeAM() override { log.Add("ShowFreeAM"); }
     void ShowMerge() override { log.Add("ShowMerge"); }
     void ShowBigNumber(Crood c) override { log.Add(fmt::format("ShowBigNumber({},{})", c.x, c.y)); }
+    // The rest of the bridge: settlement never calls it.
+    const std::optional<RdmNS::RdmConfig>& Config() const override { return config; }
+    void ShowFreePP() override { log.Add("ShowFreePP"); }
+    void ShowLevelAM() override { log.Add("ShowLevelAM"); }
+    void ShowMergePP() override { log.Add("ShowMergePP"); }
+    void ShowMergeAM() override { log.Add("ShowMergeAM"); }
+    void ShowSign(int) override { log.Add("ShowSign"); }
+    void LocalAddMoney(const std::string&, float) override { log.Add("LocalAddMoney"); }
+    bool TryGetEventResult(const std::string&, const std::string&, CanShowResult&) override { return false; }
+    void ShowFxEvent(const std::string&, const std::string&, std::any) override { log.Add("ShowFxEvent"); }
+    void ShowFxEvent(const std::string&, const CanShowResult&, std::any) override { log.Add("ShowFxEvent"); }
+    std::optional<RdmNS::RdmConfig> config;
 };
 
 class FakeEffect final : public IEffect {

@@ -1,0 +1,38 @@
+#pragma once
+// The reward configuration the server hands out, checked once at start so the game never receives a broken one.
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace pm::rewardd {
+
+// Names the file, the member path ("mulit_currency[1].pop_rules[0].param") and what is wrong.
+class RewardConfigError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class RewardConfig {
+public:
+    // The document is the "data" object of the configuration reply: {"mulit_currency": [...]}.
+    static RewardConfig Load(const std::filesystem::path& file);
+    static RewardConfig Parse(std::string_view text, const std::string& origin);
+
+    const nlohmann::ordered_json& Document() const { return _document; }
+    bool HasCurrency(const std::string& currency) const { return _items.count(currency) > 0; }
+    // The threshold of a cash-out item, or nothing when the currency has no item of that name.
+    std::optional<double> ItemValue(const std::string& currency, const std::string& item) const;
+
+private:
+    explicit RewardConfig(nlohmann::ordered_json document) : _document(std::move(document)) {}
+
+    nlohmann::ordered_json _document;
+    std::map<std::string, std::map<std::string, double>> _items;
+};
+
+}  // namespace pm::rewardd

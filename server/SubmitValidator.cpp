@@ -1,0 +1,45 @@
+#include "server/SubmitValidator.h"
+
+#include <spdlog/fmt/fmt.h>
+
+#include <algorithm>
+#include <cmath>
+#include <regex>
+
+namespace pm::rewardd {
+namespace {
+
+// Longest address a mail system takes; also keeps std::regex (which recurses per character) away from
+// the long texts a 64 KiB body could carry.
+constexpr size_t kMaxEmailLength = 254;
+
+// The client keeps item values and balances in single precision, so "0.3" arrives as 0.30000001192...
+bool SameValue(double a, double b) { return std::fabs(a - b) <= 1e-5 * std::max(1.0, std::fabs(b)); }
+
+}  // namespace
+
+bool SubmitValidator::IsEmail(std::string_view text) {
+    static const std::regex pattern(
+        R"(^([a-zA-Z0-9_\-\.]+)@((\[[0-9]{1,3}\.[0-9]{1,3}\.[0-9]{1,3}\.)|(([a-zA-Z0-9\-]+\.)+)))"
+        R"(([a-zA-Z]{2,4}|[0-9]{1,3})(\]?)$)");
+    if (text.empty() || text.size() > kMaxEmailLength) return false;
+    return std::regex_match(text.begin(), text.end(), pattern);
+}
+
+std::string SubmitValidator::Check(const SubmitRequest& request) const {
+    const auto& cash = request.cashInfo;
+    if (!_config.HasCurrency(cash.itemCurrency)) return "unknown currency " + cash.itemCurrency;
+    auto value = _config.ItemValue(cash.itemCurrency, cash.itemName);
+    if (!value) return "unknown item " + cash.itemName + " of " + cash.itemCurrency;
+    if (!SameValue(cash.itemValue, *value)) {
+        return fmt::format("itemValue {} is not the value {} of {}", cash.itemValue, *value, cash.itemName);
+    }
+    if (cash.amount < *value && !SameValue(cash.amount, *value)) {
+        return fmt::format("amount {} is below the item value {}", cash.amount, *value);
+    }
+    if (!IsEmail(cash.paypalAccount)) return "paypalAccount is not a valid e-mail address";
+    if (!IsEmail(cash.email)) return "email is not a valid e-mail address";
+    return {};
+}
+
+}  // namespace pm::rewardd

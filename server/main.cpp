@@ -1,0 +1,150 @@
+// pathmerge-rewardd: serves the reward configuration, cash-out requests and the time to the game.
+#include "server/RequestLog.h"
+#include "server/ReviewStore.h"
+#include "server/RewardConfig.h"
+#include "server/RewardServer.h"
+
+#include <CLI/CLI.hpp>
+#include <nlohmann/json.hpp>
+#include <spdlog/fmt/fmt.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <pthread.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using pm::rewardd::RequestLog;
+
+constexpr const char* kDefaultKey = "Qw7rTp2Lm9Zc4Vb8";
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
+
+struct Address {
+    std::string host;
+    int port = 0;
+};
+
+std::optional<Address> ParseAddress(const std::string& text) {
+    auto colon = text.rfind(':');
+    if (colon == std::string::npos || colon == 0) return std::nullopt;
+    Address address{text.substr(0, colon), 0};
+    if (address.host.size() > 2 && address.host.front() == '[' && address.host.back() == ']') {
+        address.host = address.host.substr(1, address.host.size() - 2);
+    }
+    auto portText = text.substr(colon + 1);
+    if (portText.empty() || portText.size() > 5 || portText.find_first_not_of("0123456789") != std::string::npos) {
+        return std::nullopt;
+    }
+    address.port = std::stoi(portText);
+    if (address.port > 65535) return std::nullopt;
+    return address;
+}
+
+// Next to the built binary (build/rewardd/config.json), else where `cmake --install` puts it.
+fs::path DefaultConfigPath() {
+    std::error_code error;
+    auto folder = fs::read_symlink("/proc/self/exe", error).parent_path();
+    if (error) return "rewardd/config.json";
+    auto beside = folder / "rewardd" / "config.json";
+    auto installed = folder.parent_path() / "share" / "pathmerge" / "rewardd" / "config.json";
+    return fs::exists(beside) || !fs::exists(installed) ? beside : installed;
+}
+
+// The game's settings.json names the key "rewardKey", so one file can configure both ends.
+std::string KeyFromSettings(const fs::path& file) {
+    std::ifstream in(file);
+    if (!in) throw std::runtime_error(file.string() + ": cannot be read");
+    auto settings = nlohmann::json::parse(in, nullptr, false);
+    if (settings.is_discarded() || !settings.is_object()) {
+        throw std::runtime_error(file.string() + ": not a JSON object");
+    }
+    auto it = settings.find("rewardKey");
+    if (it == settings.end()) return kDefaultKey;
+    if (!it->is_string()) throw std::runtime_error(file.string() + ": \"rewardKey\" must be text");
+    return it->get<std::string>();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{"pathmerge-rewardd: the reference reward server of Pathmerge"};
+    std::string listen = "127.0.0.1:8787";
+    std::string configFile = DefaultConfigPath().string();
+    std::string dbFile = "rewardd.db";
+    std::string key = kDefaultKey;
+    std::string settingsFile;
+    app.add_option("--listen", listen, "HOST:PORT to listen on; port 0 picks a free one")->capture_default_str();
+    app.add_option("--config", configFile, "the reward configuration (JSON)")->capture_default_str();
+    app.add_option("--db", dbFile, "the SQLite file of accepted reviews")->capture_default_str();
+    auto* keyOption = app.add_option("--key", key, "the 16-character key text shared with the game");
+    app.add_option("--settings", settingsFile, "a settings JSON file whose \"rewardKey\" is the key")
+        ->excludes(keyOption);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        return app.exit(e) == 0 ? 0 : kExitUsage;
+    }
+
+    RequestLog log(std::cerr);
+    auto address = ParseAddress(listen);
+    if (!address) {
+        log.Write("--listen: \"" + listen + "\" is not HOST:PORT");
+        return kExitUsage;
+    }
+    std::optional<pm::rewardd::RewardConfig> config;
+    try {
+        if (!settingsFile.empty()) key = KeyFromSettings(settingsFile);
+        if (key.size() != 16) throw std::runtime_error("the key must be 16 bytes of text (AES-128)");
+        config = pm::rewardd::RewardConfig::Load(configFile);
+    } catch (const std::exception& e) {
+        log.Write(std::string("invalid setup: ") + e.what());
+        return kExitUsage;
+    }
+
+    // Signals are taken by one thread with sigwait, so they are blocked before any other thread exists.
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGUSR1);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    try {
+        pm::rewardd::ReviewStore store(dbFile);
+        pm::rewardd::RewardServer server(*config, store, key, log);
+        int port = server.Bind(address->host, address->port);
+        log.Write(fmt::format("pathmerge-rewardd: {} currencies from {}, reviews in {}",
+                              config->Document()["mulit_currency"].size(), configFile, dbFile));
+        auto url = fmt::format("http://{}:{}", address->host.find(':') == std::string::npos
+                                                   ? address->host
+                                                   : "[" + address->host + "]",
+                               port);
+        log.Write("listening on " + url);
+        std::cout << url << std::endl;
+
+        std::thread waiter([&] {
+            int signal = 0;
+            sigwait(&signals, &signal);
+            if (signal == SIGUSR1) return;
+            log.Write(signal == SIGINT ? "SIGINT: stopping" : "SIGTERM: stopping");
+            server.Stop();
+        });
+        server.Serve();
+        // Wakes the waiter when Serve() ended by itself; after a stop signal this stays pending, unseen.
+        kill(getpid(), SIGUSR1);
+        waiter.join();
+        log.Write("stopped");
+    } catch (const std::exception& e) {
+        log.Write(std::string("error: ") + e.what());
+        return kExitFailure;
+    }
+    return 0;
+}

@@ -1,0 +1,137 @@
+// The built pathmerge-rewardd binary: start-up checks, exit codes and stopping on signals.
+#include "tests/server/RewardServerFixture.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <vector>
+
+namespace pm::rewardd::test {
+namespace {
+
+// A child process running the binary with its stdout and stderr read through pipes.
+class Rewardd {
+public:
+    explicit Rewardd(std::vector<std::string> args) {
+        int out[2];
+        int err[2];
+        if (pipe(out) != 0 || pipe(err) != 0) throw std::runtime_error("pipe failed");
+        // Built before fork: the child only redirects and execs.
+        std::string binary = PM_REWARDD_BINARY;
+        std::vector<char*> argv{binary.data()};
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        _pid = fork();
+        if (_pid == 0) {
+            dup2(out[1], STDOUT_FILENO);
+            dup2(err[1], STDERR_FILENO);
+            close(out[0]);
+            close(err[0]);
+            execv(binary.c_str(), argv.data());
+            _exit(127);
+        }
+        close(out[1]);
+        close(err[1]);
+        _out = out[0];
+        _err = err[0];
+    }
+
+    ~Rewardd() {
+        if (_pid > 0 && !_waited) {
+            kill(_pid, SIGKILL);
+            waitpid(_pid, nullptr, 0);
+        }
+        close(_out);
+        close(_err);
+    }
+
+    // The first line the server prints on stdout: its URL once it listens.
+    std::string FirstLine() {
+        std::string line;
+        char c = 0;
+        while (read(_out, &c, 1) == 1 && c != '\n') line += c;
+        return line;
+    }
+
+    void Signal(int signal) { kill(_pid, signal); }
+
+    // Waits for the exit and returns the exit status (-1 when it did not exit normally).
+    int Wait() {
+        int status = 0;
+        waitpid(_pid, &status, 0);
+        _waited = true;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    std::string Stderr() {
+        std::string text;
+        char buffer[4096];
+        ssize_t n = 0;
+        while ((n = read(_err, buffer, sizeof(buffer))) > 0) text.append(buffer, static_cast<size_t>(n));
+        return text;
+    }
+
+private:
+    pid_t _pid = -1;
+    int _out = -1;
+    int _err = -1;
+    bool _waited = false;
+};
+
+TEST(RewarddProcessTest, InvalidSetupExitsWith2AndSaysWhy) {
+    pm::test::TempDir dir;
+    std::ofstream(dir / "bad.json") << R"({"mulit_currency": []})";
+    std::ofstream(dir / "settings.json") << R"({"rewardKey": "short"})";
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"--config", (dir / "bad.json").string()}, "at least one currency"},
+        {{"--config", (dir / "missing.json").string()}, "cannot be read"},
+        {{"--listen", "127.0.0.1"}, "is not HOST:PORT"},
+        {{"--listen", "127.0.0.1:99999"}, "is not HOST:PORT"},
+        {{"--key", "0123456789"}, "16 bytes"},
+        {{"--settings", (dir / "settings.json").string()}, "16 bytes"},
+        {{"--frobnicate"}, "frobnicate"},
+    };
+    for (const auto& [args, message] : cases) {
+        SCOPED_TRACE(args.front() + " " + args.back());
+        auto withDb = args;
+        withDb.insert(withDb.end(), {"--db", (dir / "reviews.db").string()});
+        Rewardd process(withDb);
+        EXPECT_EQ(process.Wait(), 2);
+        EXPECT_NE(process.Stderr().find(message), std::string::npos);
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "reviews.db"));
+}
+
+TEST(RewarddProcessTest, ServesAndStopsCleanlyOnSigintAndSigterm) {
+    for (int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        pm::test::TempDir dir;
+        std::ofstream(dir / "settings.json") << R"({"rewardKey": "0123456789abcdef", "ads": {}})";
+        Rewardd process({"--listen", "127.0.0.1:0", "--db", (dir / "reviews.db").string(), "--settings",
+                         (dir / "settings.json").string()});
+        auto url = process.FirstLine();
+        ASSERT_EQ(url.rfind("http://127.0.0.1:", 0), 0u) << url;
+
+        httplib::Client client(url);
+        auto request = ValidSubmit();
+        auto result = client.Post("/submitV2", Encrypt(request.dump(), "0123456789abcdef"), "text/plain");
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->status, 200);
+        auto wrongKey = client.Post("/submitV2", Encrypt(request.dump()), "text/plain");
+        ASSERT_TRUE(wrongKey);
+        EXPECT_EQ(wrongKey->status, 400);
+
+        process.Signal(signal);
+        EXPECT_EQ(process.Wait(), 0);
+        auto log = process.Stderr();
+        EXPECT_NE(log.find(signal == SIGINT ? "SIGINT: stopping" : "SIGTERM: stopping"), std::string::npos) << log;
+        EXPECT_NE(log.find("stopped"), std::string::npos) << log;
+        EXPECT_EQ(ReviewStore(dir / "reviews.db").Count(), 1);
+    }
+}
+
+}  // namespace
+}  // namespace pm::rewardd::test

@@ -1,0 +1,50 @@
+#include "server/SubmitValidator.h"
+
+#include <gtest/gtest.h>
+
+namespace pm::rewardd {
+namespace {
+
+TEST(SubmitValidatorTest, EmailFormatIsTheGamesAccountFormat) {
+    const std::pair<std::string, bool> cases[] = {
+        {"user@example.com", true},
+        {"a.b-c_d@mail.example.info", true},
+        {"user@example.museum", false},  // more than four letters after the last dot
+        {"user@example.c", false},
+        {"user@example", false},
+        {"user@[10.0.0.1]", true},
+        {"user@[10.0.0.1", true},  // the closing bracket is optional in the pattern
+        {"user@@example.com", false},
+        {"us er@example.com", false},
+        {"user@example.com\n", false},
+        {"", false},
+        {std::string(240, 'a') + "@example.com", true},
+        {std::string(250, 'a') + "@example.com", false},  // longer than a mail address may be
+        {std::string(60000, 'a') + "@example.com", false},
+    };
+    for (const auto& [email, valid] : cases) {
+        SCOPED_TRACE(email.substr(0, 40));
+        EXPECT_EQ(SubmitValidator::IsEmail(email), valid);
+    }
+}
+
+SubmitRequest Request(const std::string& item, double value, double amount) {
+    SubmitRequest request;
+    request.cashInfo = {amount, "jane@example.com", "jane@example.com", item, value, "PayPal"};
+    return request;
+}
+
+TEST(SubmitValidatorTest, SinglePrecisionValuesFromTheClientMatch) {
+    auto config = RewardConfig::Parse(R"({"mulit_currency": [{"currency": "PayPal", "is_float": "1",
+        "item_configs": [{"item_name": "small", "value": "0.3", "item_conditions": []}],
+        "pop_rules": [], "cash_rule": {"name": "cost_total", "params": [{"param": "0,0.1,0.2"}]}}]})",
+                                      "test");
+    SubmitValidator validator(config);
+    const double asFloat = static_cast<double>(0.3f);
+    EXPECT_EQ(validator.Check(Request("small", asFloat, asFloat)), "");
+    EXPECT_NE(validator.Check(Request("small", 0.31, 1)), "");
+    EXPECT_NE(validator.Check(Request("small", asFloat, 0.29)), "");
+}
+
+}  // namespace
+}  // namespace pm::rewardd
