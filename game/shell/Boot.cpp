@@ -7,11 +7,22 @@
 #include "game/sdk/OstrelSdk.h"
 
 namespace pm {
+namespace {
+
+// The data folder exists before anything opens a file in it.
+std::filesystem::path Prepared(std::filesystem::path folder) {
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (ec) Log::Error("cannot create the data folder {}: {}", folder.string(), ec.message());
+    return folder;
+}
+
+}  // namespace
 
 Boot::Boot(Engine& engine, Settings settings, std::filesystem::path dataFolder)
     : _engine(engine),
       _settings(std::move(settings)),
-      _dataFolder{std::move(dataFolder)},
+      _dataFolder{Prepared(std::move(dataFolder))},
       _preferences(_dataFolder.path / "preferences.json"),
       _analytics(_dataFolder.path, engine.Clock()),
       _staticInfo(LoadStaticInfo(_settings, _preferences)) {}
