@@ -10,6 +10,8 @@ namespace {
 
 // Frames of unlocked, quiet input before the bot trusts that a move (merge, then fall) has ended.
 constexpr int kSettleFrames = 3;
+// Ten seconds of virtual time without input: longer than any move, prop or advert takes.
+constexpr int kStuckFrames = 600;
 // Path extensions tried per search; enough to find long paths on any board in well under a millisecond.
 constexpr int kSearchBudget = 20000;
 
@@ -79,7 +81,15 @@ void AutoPlayer::BeforeFrame() {
             return;
         case State::Settling: {
             _settledFrames = _registry.Get<ITouch>().IsPolling() ? _settledFrames + 1 : 0;
-            if (_settledFrames < kSettleFrames) return;
+            if (_settledFrames < kSettleFrames) {
+                if (++_waitingFrames > kStuckFrames) {
+                    _stopReason = "the board took no input for ten seconds after " + std::to_string(_played) + " moves";
+                    _stuck = true;
+                    _state = State::Done;
+                }
+                return;
+            }
+            _waitingFrames = 0;
             if (_played >= _target) {
                 _state = State::Done;
                 return;

@@ -19,6 +19,8 @@ public:
     int MovesPlayed() const { return _played; }
     // Why the bot stopped early, or empty.
     const std::string& StopReason() const { return _stopReason; }
+    // The board stopped taking input for good (a fault, not the end of the game).
+    bool Stuck() const { return _stuck; }
 
     // The longest path that the board's own rules allow, searched within a budget.
     static std::vector<Crood> FindPath(ServiceRegistry& registry);
@@ -33,6 +35,8 @@ private:
     int _played = 0;
     State _state = State::Settling;
     int _settledFrames = 0;
+    int _waitingFrames = 0;
+    bool _stuck = false;
     std::vector<Crood> _path;
     size_t _next = 0;
     std::string _stopReason;

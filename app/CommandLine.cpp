@@ -39,6 +39,10 @@ CommandLine ParseCommandLine(int argc, char** argv) {
         }
         c.width = std::stoi(m[1]);
         c.height = std::stoi(m[2]);
+        if (c.width < 64 || c.height < 64 || c.width > 8192 || c.height > 8192) {
+            std::fprintf(stderr, "pathmerge: --size: each side must be 64 to 8192 pixels, got '%s'\n", size.c_str());
+            std::exit(2);
+        }
         c.sizeGiven = true;
     }
     c.seedGiven = cli.count("--seed") > 0;

@@ -16,6 +16,9 @@
 namespace pm::app {
 namespace {
 
+// A minute of frames for the boot to reach "GameStart".
+constexpr uint64_t kStartFrames = 3600;
+
 EngineOptions OptionsFor(const CommandLine& cli) {
     EngineOptions options;
     options.headless = cli.headless;
@@ -61,6 +64,12 @@ int RunGame(const CommandLine& cli, const Settings& settings, const std::filesys
             failed = true;
             break;
         }
+        // A bot run has no frame limit: it must not wait for ever on a game that never starts.
+        if (cli.autoplay && !(manager && manager->Started()) && frames > kStartFrames) {
+            std::fprintf(stderr, "pathmerge: the game did not start within a minute\n");
+            failed = true;
+            break;
+        }
         if (cli.autoplay && manager && manager->Started()) {
             if (!bot) bot.emplace(*boot.Core(), engine.Input(), *cli.autoplay);
             bot->BeforeFrame();
@@ -70,6 +79,7 @@ int RunGame(const CommandLine& cli, const Settings& settings, const std::filesys
         ++frames;
     }
     if (bot && !bot->StopReason().empty()) std::fprintf(stderr, "pathmerge: autoplay stopped: %s\n", bot->StopReason().c_str());
+    if (bot && bot->Stuck()) failed = true;
 
     int status = failed ? 1 : 0;
     if (!cli.screenshot.empty() && !engine.Screenshot(cli.screenshot)) status = 1;

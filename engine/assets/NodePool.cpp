@@ -17,6 +17,7 @@ Node& NodePool::Create() {
 }
 
 Task<void> NodePool::PreLoad(int count, int perFrame) {
+    co_await BindLifetime(_lifetime);
     perFrame = std::max(1, perFrame);
     for (int made = 0; made < count; ++made) {
         if (made > 0 && made % perFrame == 0) co_await NextFrame();

@@ -24,6 +24,7 @@ public:
 private:
     Node& Create();
 
+    Lifetime _lifetime;
     AssetLoader& _assets;
     std::string _templateKey;
     Node& _holder;

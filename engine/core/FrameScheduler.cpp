@@ -17,6 +17,11 @@ bool TimerHandle::Pending() const { return _cancelled && !*_cancelled && !*_fire
 FrameScheduler::FrameScheduler(IClock& clock) : _clock(clock) {}
 
 FrameScheduler::~FrameScheduler() {
+    CancelAll();
+    if (g_current == this) g_current = nullptr;
+}
+
+void FrameScheduler::CancelAll() {
     // Cancelling a wait may unwind tasks that start new waits; keep going until none are left.
     while (!_timers.empty() || !_nextFrame.empty()) {
         auto timers = std::move(_timers);
@@ -27,7 +32,6 @@ FrameScheduler::~FrameScheduler() {
             if (timer.resumer) timer.resumer.Cancel();
         for (auto& [frame, r] : frames) r.Cancel();
     }
-    if (g_current == this) g_current = nullptr;
 }
 
 FrameScheduler::ActionId FrameScheduler::AddAction(int order, std::function<void()> action) {
@@ -71,7 +75,7 @@ void FrameScheduler::FireTimers() {
     double now = _clock.RunTime();
     std::vector<TimerKey> due;
     for (auto& [key, timer] : _timers) {
-        if (key.first > now) break;
+        if (key.first > now + kDueTolerance) break;
         due.push_back(key);
     }
     // Timers created while these fire wait for a later frame, even when already due.

@@ -32,9 +32,14 @@ class FrameScheduler {
 public:
     using ActionId = uint64_t;
 
+    // Sums of frame times drift just below whole seconds; a timer this close to its time is due.
+    static constexpr double kDueTolerance = 1e-9;
+
     explicit FrameScheduler(IClock& clock);
     // Cancels every task still waiting on a delay or a frame, so their frames unwind and free.
     ~FrameScheduler();
+    // The same cancellation while the scheduler lives on (shutting a game down before its objects go).
+    void CancelAll();
     FrameScheduler(const FrameScheduler&) = delete;
     FrameScheduler& operator=(const FrameScheduler&) = delete;
 

@@ -2,6 +2,8 @@
 
 #include "engine/core/Log.h"
 
+#include <utility>
+
 namespace pm {
 
 ServiceRegistry::~ServiceRegistry() { Close(); }
@@ -35,8 +37,11 @@ void ServiceRegistry::RegisterProvider(std::unique_ptr<IServiceProvider> provide
 }
 
 Task<void> ServiceRegistry::StartOne(IServiceProvider& p) {
+    co_await BindLifetime(_lifetime);
     try {
         co_await p.Start(*this);
+    } catch (const TaskCancelled&) {
+        throw;
     } catch (const std::exception& e) {
         if (_onStartFailure) _onStartFailure(p.ServiceName(), e);
         else Log::Error("{} --> {}", p.ServiceName(), e.what());
@@ -44,6 +49,7 @@ Task<void> ServiceRegistry::StartOne(IServiceProvider& p) {
 }
 
 Task<void> ServiceRegistry::Run() {
+    co_await BindLifetime(_lifetime);
     for (auto& p : _providers) co_await p->Init(*this);
     std::vector<Task<void>> starts;
     for (auto& p : _providers) starts.push_back(StartOne(*p));
@@ -51,9 +57,12 @@ Task<void> ServiceRegistry::Run() {
 }
 
 Task<void> ServiceRegistry::Restart() {
+    co_await BindLifetime(_lifetime);
     for (auto& p : _providers) {
         try {
             co_await p->Restart(*this);
+        } catch (const TaskCancelled&) {
+            throw;
         } catch (const std::exception& e) {
             if (_onStartFailure) _onStartFailure(p->ServiceName(), e);
             else Log::Error("{} --> {}", p->ServiceName(), e.what());
@@ -62,11 +71,14 @@ Task<void> ServiceRegistry::Restart() {
 }
 
 void ServiceRegistry::Close() {
+    _lifetime.End();
     for (auto it = _providers.rbegin(); it != _providers.rend(); ++it) (*it)->Quit();
     _providers.clear();
-    for (auto& [type, b] : _bindings) b.instance.owner.reset();
-    while (!_creationOrder.empty()) _creationOrder.pop_back();
-    _bindings.clear();
+    // Taken out first, so a destructor that asks for a service finds it unbound rather than freed.
+    auto bindings = std::exchange(_bindings, {});
+    auto created = std::exchange(_creationOrder, {});
+    for (auto& [type, b] : bindings) b.instance.owner.reset();
+    while (!created.empty()) created.pop_back();
 }
 
 }  // namespace pm

@@ -135,6 +135,7 @@ private:
     std::vector<std::shared_ptr<void>> _creationOrder;
     std::vector<std::unique_ptr<IServiceProvider>> _providers;
     StartFailure _onStartFailure;
+    Lifetime _lifetime;
 };
 
 }  // namespace pm

@@ -337,6 +337,7 @@ public:
     void Cancel() {
         if (_state->set) return;
         _state->set = true;
+        _state->error = std::make_exception_ptr(TaskCancelled());
         if (auto w = std::exchange(_state->waiter, {})) w.Cancel();
     }
 

@@ -51,6 +51,11 @@ HttpClient::HttpClient() {
 }
 
 HttpClient::~HttpClient() {
+    CancelAll();
+    curl_multi_cleanup(Multi(_multi));
+}
+
+void HttpClient::CancelAll() {
     // A cancelled awaiter may still start a request while it unwinds: repeat until none is left.
     while (!_transfers.empty()) {
         auto transfers = std::exchange(_transfers, {});
@@ -59,7 +64,6 @@ HttpClient::~HttpClient() {
             transfer->request->Abandon("request aborted: the HTTP client was closed");
         }
     }
-    curl_multi_cleanup(Multi(_multi));
 }
 
 std::shared_ptr<HttpRequest> HttpClient::Get(const std::string& url, const HttpHeaders& headers,

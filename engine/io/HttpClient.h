@@ -34,6 +34,8 @@ public:
     Task<HttpResponse> PostAsync(const std::string& url, const std::string& body, const HttpHeaders& headers = {},
                                  std::chrono::milliseconds timeout = kDefaultTimeout);
 
+    // Stops every request: each reads as done with an error, and awaiters are cancelled.
+    void CancelAll();
     // Moves every transfer on without blocking and completes the ones that ended.
     void Poll();
     size_t PendingCount() const { return _transfers.size(); }

@@ -47,9 +47,9 @@ Engine::Engine(const EngineOptions& options) : _random(options.seed), _clearColo
 
 Engine::~Engine() {
     // Waiting tasks unwind while every service they might touch still exists.
-    _tweener.KillAll(false);
-    _scope.reset();
+    CancelPendingWork();
     _scheduler.reset();
+    _scope.reset();
     _renderer.reset();
     _uiInput.reset();
     _ui.reset();
@@ -100,6 +100,19 @@ bool Engine::Frame(bool draw) {
 void Engine::Draw() {
     _renderer->Render(*_world, *_camera, *_ui, *_uiCamera, _clearColor);
     _backend->Present();
+    // Where presenting does not wait for the display, the window still must not spin.
+    if (!_backend->Headless()) {
+        uint64_t now = SDL_GetTicks64();
+        if (_lastPresentMs != 0 && now - _lastPresentMs < kMinFrameMs)
+            SDL_Delay(static_cast<uint32_t>(kMinFrameMs - (now - _lastPresentMs)));
+        _lastPresentMs = SDL_GetTicks64();
+    }
+}
+
+void Engine::CancelPendingWork() {
+    _tweener.CancelAll();
+    _scheduler->CancelAll();
+    _http->CancelAll();
 }
 
 bool Engine::Screenshot(const std::filesystem::path& file) {

@@ -68,6 +68,9 @@ public:
     bool Frame(bool draw);
     // Draws the current scene and writes it as a PNG.
     bool Screenshot(const std::filesystem::path& file);
+    // Ends every task waiting on a tween, a delay, a frame or a web reply with TaskCancelled, so that
+    // nothing resumes into game objects about to be destroyed. Call before destroying the game.
+    void CancelPendingWork();
 
 private:
     void Draw();
@@ -92,6 +95,8 @@ private:
     std::unique_ptr<UiInput> _uiInput;
     std::unique_ptr<SceneRenderer> _renderer;
     Rgba _clearColor;
+    static constexpr uint64_t kMinFrameMs = 16;
+    uint64_t _lastPresentMs = 0;
 };
 
 }  // namespace pm

@@ -165,12 +165,16 @@ void UiInput::Update(const PointerState& pointer) {
     Node* pressed = _pressed.Get();
     _pressed = NodeHandle();
     if (!pressed || ControlAt(pointer.position) != pressed) return;
+    // Handlers may destroy the control: copies run, and the node is looked up again in between.
+    NodeHandle handle = pressed->Handle();
     if (Toggle* t = pressed->GetToggle()) {
         pressed->SetToggle(!t->isOn);
-        if (t->onValueChanged) t->onValueChanged(pressed->GetToggle()->isOn);
+        bool isOn = pressed->GetToggle()->isOn;
+        if (auto changed = t->onValueChanged) changed(isOn);
     }
-    if (Button* b = pressed->GetButton()) {
-        auto listeners = b->onClick;  // a listener may change the list
+    pressed = handle.Get();
+    if (Button* b = pressed ? pressed->GetButton() : nullptr) {
+        auto listeners = b->onClick;
         for (auto& f : listeners) f();
     }
 }

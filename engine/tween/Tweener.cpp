@@ -73,7 +73,9 @@ void Require(bool present, const char* what, const Node& node) {
 
 }  // namespace
 
-Tweener::~Tweener() {
+Tweener::~Tweener() { CancelAll(); }
+
+void Tweener::CancelAll() {
     // Cancelling a task may run code that makes new tweens; end those too.
     while (!_tweens.empty() || !_added.empty()) {
         auto all = std::move(_tweens);

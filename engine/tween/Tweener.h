@@ -67,6 +67,8 @@ public:
     int Kill(const Node& target, bool complete = false);
     int Kill(const std::string& id, bool complete = false);
     void KillAll(bool complete = false);
+    // Ends every tween without completing it; tasks awaiting one end with TaskCancelled (shutdown).
+    void CancelAll();
 
     // Tweens and sequences not yet ended (steps inside sequences not counted).
     size_t ActiveCount() const;

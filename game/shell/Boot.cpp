@@ -28,7 +28,8 @@ Boot::Boot(Engine& engine, Settings settings, std::filesystem::path dataFolder)
       _staticInfo(LoadStaticInfo(_settings, _preferences)) {}
 
 Boot::~Boot() {
-    // The scene goes first: its controllers still use the registry's services while they go.
+    // Nothing may resume into the game while it goes; the scene goes first, then the registry.
+    _engine.CancelPendingWork();
     _gameManager.reset();
     if (_core) _core->Close();
     _attribution.reset();

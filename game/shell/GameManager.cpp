@@ -51,6 +51,7 @@ GameManager::GameManager(ServiceRegistry& registry, EventBus& bus, Vibration& vi
 }
 
 GameManager::~GameManager() {
+    _lifetime.End();
     const std::string group = EventBus::kDefaultGroup;
     _bus.Remove(EventNames::U2GDoubleProp, group, this, &GameManager::OnDoublePropHandler);
     _bus.Remove(EventNames::U2GFilterProp, group, this, &GameManager::OnFilterPropHandler);
@@ -124,6 +125,7 @@ void GameManager::Start() {
 }
 
 Task<void> GameManager::LoadAsync() {
+    co_await BindLifetime(_lifetime);
     const char* step = "preload";
     try {
         int row = AdapScreenHelper::Row();
@@ -144,6 +146,8 @@ Task<void> GameManager::LoadAsync() {
 
         step = "start";
         CheckedStart();
+    } catch (const TaskCancelled&) {
+        throw;  // the game is shutting down: not a failed start
     } catch (const std::exception& e) {
         _failed = true;
         Log::Error("GameManager.LoadAsync failed at {}: {}", step, e.what());

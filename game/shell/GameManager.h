@@ -42,6 +42,7 @@ private:
     template <class StockQuery, class StockUse>
     void RequestProp(const std::string& placeId, StockQuery hasStock, StockUse useStock);
 
+    Lifetime _lifetime;
     ServiceRegistry& _registry;
     EventBus& _bus;
     Vibration& _vibration;

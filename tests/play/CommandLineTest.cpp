@@ -64,6 +64,7 @@ TEST(CommandLine, BadUsageExitsWithTwoNamingTheFlag) {
     std::vector<Case> cases = {
         {{"--bogus"}, "--bogus"},
         {{"--size", "big"}, "--size"},
+        {{"--size", "00x00"}, "--size"},
         {{"--frames", "-3"}, "--frames"},
         {{"--seed", "x"}, "--seed"},
     };
@@ -106,4 +107,14 @@ TEST(CommandLine, ACorruptStoreIsKeptAsideAndTheGameStillStarts) {
     for (auto& entry : std::filesystem::directory_iterator(dir.Path()))
         if (entry.path().filename().string().rfind("Data.db.corrupt", 0) == 0) ++keptAside;
     EXPECT_EQ(keptAside, 1);
+}
+
+TEST(CommandLine, ARunCutShortWhileTheGameLoadsEndsCleanly) {
+    for (const char* frames : {"1", "3", "8"}) {
+        TempDir dir;
+        auto r = RunProcess({GameBinary(), "--headless", "--frames", frames, "--data-dir", dir.Path().string()});
+        EXPECT_EQ(r.status, 0) << frames << ": " << r.err;
+        EXPECT_EQ(r.err.find("could not start"), std::string::npos) << frames << ": " << r.err;
+        EXPECT_EQ(LastJsonLine(r.out)["frames"], std::stoi(frames));
+    }
 }

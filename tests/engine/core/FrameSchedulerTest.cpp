@@ -69,3 +69,20 @@ TEST(Clock, VirtualClockAdvancesOneSixtiethPerFrameAndMovesWallTime) {
     EXPECT_EQ(clock.UtcNowMs(), 5'500);
     EXPECT_EQ(clock.LocalOffsetSeconds(0), 3600);
 }
+
+TEST(FrameScheduler, ATimerOfOneSecondFiresOnTheSixtiethFrameWhereverItStarts) {
+    VirtualClock clock;
+    FrameScheduler s(clock);
+    for (int start = 0; start < 200; ++start) {
+        int fired = -1;
+        s.After(1.0, [&] { fired = 0; });
+        int frames = 0;
+        while (fired < 0 && frames < 100) {
+            clock.BeginFrame();
+            s.FireTimers();
+            ++frames;
+        }
+        ASSERT_EQ(frames, 60) << "started after " << start << " frames";
+        clock.BeginFrame();  // the next start one frame later
+    }
+}

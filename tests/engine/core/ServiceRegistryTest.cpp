@@ -94,3 +94,21 @@ TEST(ServiceRegistry, ProvidersStartTogetherAndAFailureReachesTheCallbackWithIts
     }
     EXPECT_EQ(log, (std::vector<std::string>{"Assets started", "Game.Plugins.WriteableManager quit", "Assets quit"}));
 }
+
+TEST(ServiceRegistry, AStartCutShortByShutdownIsNoStartFailure) {
+    VirtualClock clock;
+    std::vector<std::string> log, failures;
+    auto scheduler = std::make_unique<FrameScheduler>(clock);
+    FrameScheduler::Scope scope(*scheduler);
+    {
+        ServiceRegistry r;
+        r.SetStartFailureCallback([&](const std::string& name, const std::exception&) { failures.push_back(name); });
+        r.RegisterProvider(std::make_unique<Provider>("Slow", false, 10'000, log));
+        auto run = r.Run();
+        scheduler->CancelAll();
+        EXPECT_TRUE(run.IsDone());
+        r.Close();
+    }
+    EXPECT_TRUE(failures.empty());
+    EXPECT_EQ(log, (std::vector<std::string>{"Slow quit"}));
+}

@@ -199,3 +199,11 @@ TEST(Task, SchedulerShutdownUnwindsWaitingTasks) {
     }
     EXPECT_TRUE(cleanedUp);
 }
+
+TEST(Task, ASourceCancelledBeforeItsTaskIsMadeReadsAsCancelled) {
+    TaskCompletionSource<int> source;
+    source.Cancel();
+    auto t = source.GetTask();
+    ASSERT_TRUE(t.IsDone());
+    EXPECT_THROW(t.Get(), TaskCancelled);
+}

@@ -19,14 +19,11 @@
 #include "game/board/ResolutionController.h"
 #include "game/board/StageController.h"
 #include "game/board/TouchController.h"
-#include "game/level/ILevel.h"
 #include "game/moves/Handlers.h"
 #include "game/moves/ICommand.h"
-#include "game/persist/IGlobal.h"
-#include "game/reward/IEffect.h"
-#include "game/ui/IAudio.h"
 #include "game/ui/IGameUI.h"
-#include "game/ui/ITheme.h"
+#include "tests/support/GameFakes.h"
+#include "tests/support/VirtualTime.h"
 
 #include <SDL.h>
 #include <SDL_image.h>
@@ -84,30 +81,7 @@ inline void WriteBoardAssets(const std::filesystem::path& root) {
     json << "}}";
 }
 
-class FakeTheme final : public ITheme {
-public:
-    explicit FakeTheme(AssetLoader& loader) : _loader(loader) {}
-    Task<void> PreLoad() override {
-        _atlas = _loader.LoadAtlas("Dynamic/AtlasBlock");
-        co_return;
-    }
-    Rgba GetPositivesColor() override { return Rgba::White(); }
-    Rgba GetNegativesColor() override { return Rgba::White(); }
-    SpriteFrame GetBlockSpr(const std::string& name) override {
-        if (!_atlas) _atlas = _loader.LoadAtlas("Dynamic/AtlasBlock");
-        return _atlas->Get(name);
-    }
-    void RegisterPositive(ColorCallback) override {}
-    void RegisterNegative(ColorCallback) override {}
-    void RemovePositive(const ColorCallback&) override {}
-    void RemoveNegative(const ColorCallback&) override {}
-
-private:
-    AssetLoader& _loader;
-    std::shared_ptr<Atlas> _atlas;
-};
-
-class FakeLevel final : public ILevel {
+class FakeLevel final : public test::NullLevel {
 public:
     std::vector<NodeDb> data;
     std::vector<std::vector<NodeDb>> saved;
@@ -115,30 +89,8 @@ public:
     int gradeCalls = 0;
     int multipleForced = 0;
 
-    int Level() const override { return 1; }
-    int LevelStep() const override { return 0; }
-    double Score() const override { return 0; }
-    int MinValue() const override { return 1; }
-    int MaxValue() const override { return 6; }
-    int Multiple() const override { return 1; }
-    int ShufflePropCount() const override { return 0; }
-    int FilterPropCount() const override { return 0; }
-    int DoublePropCount() const override { return 0; }
-    int MultiplePropCount() const override { return 0; }
     std::vector<NodeDb> GetData() override { return data; }
-    void ResetDate() override {}
-    void SetData(const std::vector<std::pair<int, int>>&) override {}
-    void LevelUp() override {}
-    void AddLevelStep(int) override {}
-    void ClearLevelStep() override {}
     void LevelUpMultiple(bool force) override { multipleForced += force ? 1 : 0; }
-    void AddScore(double) override {}
-    void AddShuffleProp() override {}
-    void AddFilterProp() override {}
-    void AddDoubleProp() override {}
-    void AddMultipleProp() override {}
-    void AddMinValue() override {}
-    void AddMaxValue() override {}
     int RanNodeGrade() override {
         ++gradeCalls;
         return grade;
@@ -146,20 +98,14 @@ public:
     void SaveMatrix(const std::vector<NodeDb>& cells) override { saved.push_back(cells); }
 };
 
-class FakeAudio final : public IAudio {
+class FakeAudio final : public test::NullAudio {
 public:
     int connect = 0, merge = 0, gameEntry = 0, uiClick = 0, boom = 0;
-    Task<void> PreLoad(int, int) override { co_return; }
     void PlayConnect(int) override { ++connect; }
     void PlayMerge(int) override { ++merge; }
     void PlayGameEntry() override { ++gameEntry; }
-    void PlayLevelBar() override {}
-    void PlayPopUp() override {}
-    void PlayPopClose() override {}
     void PlayUIClick() override { ++uiClick; }
-    void PlayPPFly() override {}
     void Play2048Boom() override { ++boom; }
-    void SetMute(bool) override {}
 };
 
 class FakeCommand final : public ICommand {
@@ -192,60 +138,19 @@ public:
     void Reset() override {}
 };
 
-class FakeEffect final : public IEffect {
+class FakeEffect final : public test::NullEffect {
 public:
     std::vector<Vec3> maxValue;
     std::vector<std::pair<Vec3, Rgba>> merge;
-    Task<void> PreLoad() override { co_return; }
-    void PlayLevelUpEffect() override {}
-    void PlayCrashEffect(Vec3) override {}
     void PlayMaxValueEffect(Vec3 pos) override { maxValue.push_back(pos); }
     Task<void> PlayMergeEffect(Vec3 pos, Rgba color) override {
         merge.emplace_back(pos, color);
         co_return;
     }
-    Task<void> PlaySelectEffect(Vec3, Rgba) override { co_return; }
-    void PlayPPCardEffect() override {}
-    Task<void> PlayDollerFall(Vec3) override { co_return; }
-    Task<void> PlayAmazonMagicEffect(Vec3, Vec3) override { co_return; }
 };
 
-class FakeGlobal final : public IGlobal {
-public:
-    int themeId = 1;
-    bool Mute() const override { return false; }
-    bool VibrateMute() const override { return false; }
-    int ThemeId() const override { return themeId; }
-    bool IsNeedNovice() const override { return false; }
-    bool PropDoubleNumCanUse() const override { return false; }
-    bool PropShuffleNumCanUse() const override { return false; }
-    bool PropFilterNumCanUse() const override { return false; }
-    bool PropMultipleNumCanUse() const override { return false; }
-    bool PropCrashNumCanUse() const override { return false; }
-    int64_t FristLoginTimeStamp() const override { return 0; }
-    void SetMute(bool) override {}
-    void SetVibrateMute(bool) override {}
-    bool FirstEntryGame() override { return false; }
-    void UsePropShuffle() override {}
-    void UsePropMultiple() override {}
-    void UsePropFilter() override {}
-    void UsePropDouble() override {}
-    void OpenPropCrash() override {}
-    void UsePropCrash() override {}
-    void ChangeTheme() override {}
-    bool CheckIsFristPP() override { return false; }
-    bool CheckIsFirstAM() override { return false; }
-    bool CheckNonePPStep() override { return false; }
-    bool AddNonePPStep() override { return false; }
-    void ClearPPStep() override {}
-    bool CheckSignIsComplete() override { return false; }
-    ESignStaus GetSignStatus(ServerTimeData, int) override { return ESignStaus::ESignCannt; }
-    void SureSignIn(int) override {}
-    bool CheckFreeTimesAndUse() override { return false; }
-    void HasNovice() override {}
-    Task<bool> CheckFocePopSign() override { co_return false; }
-    void SaveFristLoginTimeStamp(int64_t) override {}
-};
+using test::FakeGlobal;
+using test::FakeTheme;
 
 // The handlers only have to show that the board wired them.
 struct FakeTouchHandler final : TouchHandler {
@@ -296,7 +201,7 @@ struct FakeCrashHandler final : CrashHandler {
 };
 
 // The platform services on virtual time, the board's real controllers and fakes for everyone else.
-class BoardWorld {
+class BoardWorld : public test::VirtualTime {
 public:
     explicit BoardWorld(std::filesystem::path assets, int width = 1080, int height = 1920)
         : camera(width, height), uiCamera(width, height), loader(std::move(assets), nullptr) {
@@ -339,16 +244,8 @@ public:
         registry.BindInstance<IEffect>(effect);
     }
 
-    void Frame() {
-        clock.BeginFrame();
-        scheduler.RunActions();
-        scheduler.FireTimers();
-        tweener.Update(clock.FrameTime());
-    }
-    void RunFor(int ms) {
-        const double end = clock.RunTime() + ms / 1000.0;
-        while (clock.RunTime() < end - 1e-9) Frame();
-    }
+    // Board tests count in milliseconds, as the board's own durations do.
+    void RunFor(int ms) { VirtualTime::RunFor(ms / 1000.0); }
     void Await(Task<void>& task) {
         for (int i = 0; i < 10000 && !task.IsDone(); ++i) Frame();
         task.Get();
@@ -375,10 +272,6 @@ public:
     ResolutionController& Resolution() { return dynamic_cast<ResolutionController&>(registry.Get<IResolution>()); }
     TouchController& Touch() { return dynamic_cast<TouchController&>(registry.Get<ITouch>()); }
 
-    VirtualClock clock;
-    FrameScheduler scheduler{clock};
-    FrameScheduler::Scope scope{scheduler};
-    Tweener tweener;
     EventBus bus;
     Random random{7};
     Node world{"World"};

@@ -7,14 +7,10 @@
 #include "game/board/INode.h"
 #include "game/board/IStage.h"
 #include "game/board/NodeView.h"
-#include "game/level/ILevel.h"
 #include "game/moves/ICommand.h"
-#include "game/persist/IGlobal.h"
-#include "game/reward/IEffect.h"
 #include "game/reward/IFxController.h"
 #include "game/shell/GameConst.h"
-#include "game/ui/IAudio.h"
-#include "game/ui/ITheme.h"
+#include "tests/support/GameFakes.h"
 
 #include <spdlog/fmt/fmt.h>
 
@@ -28,36 +24,6 @@
 #include <vector>
 
 namespace pm::test {
-
-// Every call a fake records, as one text line in call order.
-struct CallLog {
-    std::vector<std::string> lines;
-    void Add(std::string line) { lines.push_back(std::move(line)); }
-    bool Has(const std::string& line) const { return std::find(lines.begin(), lines.end(), line) != lines.end(); }
-    int Count(const std::string& prefix) const {
-        return static_cast<int>(std::count_if(lines.begin(), lines.end(),
-                                              [&](const std::string& l) { return l.rfind(prefix, 0) == 0; }));
-    }
-    std::vector<std::string> Starting(const std::string& prefix) const {
-        std::vector<std::string> out;
-        for (const auto& l : lines)
-            if (l.rfind(prefix, 0) == 0) out.push_back(l);
-        return out;
-    }
-    void Clear() { lines.clear(); }
-};
-
-class FakeTheme final : public ITheme {
-public:
-    Task<void> PreLoad() override { co_return; }
-    Rgba GetPositivesColor() override { return {}; }
-    Rgba GetNegativesColor() override { return {}; }
-    SpriteFrame GetBlockSpr(const std::string&) override { return {}; }
-    void RegisterPositive(ColorCallback) override {}
-    void RegisterNegative(ColorCallback) override {}
-    void RemovePositive(const ColorCallback&) override {}
-    void RemoveNegative(const ColorCallback&) override {}
-};
 
 // The board's four faces over a grid of values and kinds; each occupied cell holds a real NodeView.
 // Timed operations change the grid the way the board does and wait on the frame clock.
@@ -286,20 +252,11 @@ private:
     std::vector<Cell> _cells;
 };
 
-class FakeAudio final : public IAudio {
+class FakeAudio final : public NullAudio {
 public:
     CallLog log;
-    Task<void> PreLoad(int, int) override { co_return; }
     void PlayConnect(int count) override { log.Add(fmt::format("Connect({})", count)); }
     void PlayMerge(int count) override { log.Add(fmt::format("Merge({})", count)); }
-    void PlayGameEntry() override {}
-    void PlayLevelBar() override {}
-    void PlayPopUp() override {}
-    void PlayPopClose() override {}
-    void PlayUIClick() override {}
-    void PlayPPFly() override {}
-    void Play2048Boom() override {}
-    void SetMute(bool) override {}
 };
 
 class FakeLine final : public ILine {
@@ -311,53 +268,7 @@ public:
     void ReturnAllLines() override {}
 };
 
-// The global record's counters and flags as the move pipeline uses them.
-class FakeGlobal final : public IGlobal {
-public:
-    bool vibrateMute = false;
-    int propCrashNum = 0;
-    int nonePPStep = 0;
-    bool isFirstAM = false;
-    int clears = 0;
-
-    bool Mute() const override { return false; }
-    bool VibrateMute() const override { return vibrateMute; }
-    int ThemeId() const override { return 1; }
-    bool IsNeedNovice() const override { return false; }
-    bool PropDoubleNumCanUse() const override { return false; }
-    bool PropShuffleNumCanUse() const override { return false; }
-    bool PropFilterNumCanUse() const override { return false; }
-    bool PropMultipleNumCanUse() const override { return false; }
-    bool PropCrashNumCanUse() const override { return propCrashNum > 0; }
-    int64_t FristLoginTimeStamp() const override { return 0; }
-    void SetMute(bool) override {}
-    void SetVibrateMute(bool mute) override { vibrateMute = mute; }
-    bool FirstEntryGame() override { return false; }
-    void UsePropShuffle() override {}
-    void UsePropMultiple() override {}
-    void UsePropFilter() override {}
-    void UsePropDouble() override {}
-    void OpenPropCrash() override { propCrashNum = 1; }
-    void UsePropCrash() override { --propCrashNum; }
-    void ChangeTheme() override {}
-    bool CheckIsFristPP() override { return false; }
-    bool CheckIsFirstAM() override { return std::exchange(isFirstAM, false); }
-    bool CheckNonePPStep() override { return nonePPStep > 2; }
-    bool AddNonePPStep() override { return ++nonePPStep > 2; }
-    void ClearPPStep() override {
-        nonePPStep = 0;
-        ++clears;
-    }
-    bool CheckSignIsComplete() override { return false; }
-    ESignStaus GetSignStatus(ServerTimeData, int) override { return ESignStaus::ESignCannt; }
-    void SureSignIn(int) override {}
-    bool CheckFreeTimesAndUse() override { return false; }
-    void HasNovice() override {}
-    Task<bool> CheckFocePopSign() override { co_return false; }
-    void SaveFristLoginTimeStamp(int64_t) override {}
-};
-
-class FakeLevel final : public ILevel {
+class FakeLevel final : public NullLevel {
 public:
     CallLog log;
     int level = 1;
@@ -367,16 +278,6 @@ public:
     int Level() const override { return level; }
     int LevelStep() const override { return levelStep; }
     double Score() const override { return score; }
-    int MinValue() const override { return 1; }
-    int MaxValue() const override { return 6; }
-    int Multiple() const override { return 1; }
-    int ShufflePropCount() const override { return 0; }
-    int FilterPropCount() const override { return 0; }
-    int DoublePropCount() const override { return 0; }
-    int MultiplePropCount() const override { return 0; }
-    std::vector<NodeDb> GetData() override { return {}; }
-    void ResetDate() override {}
-    void SetData(const std::vector<std::pair<int, int>>&) override {}
     void LevelUp() override {
         ++level;
         log.Add("LevelUp");
@@ -394,14 +295,6 @@ public:
         score += value;
         log.Add(fmt::format("AddScore({})", value));
     }
-    void AddShuffleProp() override {}
-    void AddFilterProp() override {}
-    void AddDoubleProp() override {}
-    void AddMultipleProp() override {}
-    void AddMinValue() override {}
-    void AddMaxValue() override {}
-    int RanNodeGrade() override { return 1; }
-    void SaveMatrix(const std::vector<NodeDb>&) override {}
 };
 
 class FakeFx final : public IFxController {
@@ -428,21 +321,14 @@ public:
     std::optional<RdmNS::RdmConfig> config;
 };
 
-class FakeEffect final : public IEffect {
+class FakeEffect final : public NullEffect {
 public:
     CallLog log;
-    Task<void> PreLoad() override { co_return; }
     void PlayLevelUpEffect() override { log.Add("LevelUpEffect"); }
-    void PlayCrashEffect(Vec3) override {}
-    void PlayMaxValueEffect(Vec3) override {}
     Task<void> PlayMergeEffect(Vec3 pos, Rgba) override {
         log.Add(fmt::format("MergeEffect({},{})", pos.x, pos.y));
         co_return;
     }
-    Task<void> PlaySelectEffect(Vec3, Rgba) override { co_return; }
-    void PlayPPCardEffect() override {}
-    Task<void> PlayDollerFall(Vec3) override { co_return; }
-    Task<void> PlayAmazonMagicEffect(Vec3, Vec3) override { co_return; }
 };
 
 // Passes every record on to the real queue and remembers the falls and settlements it saw.

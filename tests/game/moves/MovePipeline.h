@@ -19,12 +19,13 @@
 #include "game/moves/StageTouch.h"
 #include "game/shell/Events.h"
 #include "tests/game/moves/MoveFakes.h"
+#include "tests/support/VirtualTime.h"
 
 #include <vector>
 
 namespace pm::test {
 
-struct MovePipeline {
+struct MovePipeline : VirtualTime {
     explicit MovePipeline(int column = 5, int row = 3) : board(column, row, theme, tweener, random) {
         BaseHandler* handlers[] = {&touch, &connect, &merge, &fall, &shuffle, &filter, &dbl, &crash, &hit, &post};
         for (BaseHandler* h : handlers) h->Init(board, board, board, board, spy, audio);
@@ -35,16 +36,6 @@ struct MovePipeline {
     }
     ~MovePipeline() { Log::SetQuiet(false); }
 
-    void Frame() {
-        clock.BeginFrame();
-        scheduler.RunActions();
-        scheduler.FireTimers();
-        tweener.Update(clock.FrameTime());
-    }
-    void RunFor(double seconds) {
-        double end = clock.RunTime() + seconds;
-        while (clock.RunTime() < end - 1e-9) Frame();
-    }
     void Start() { bus.Publish(EventNames::GameStart); }
 
     // Press on the first cell, move over the others in turn, release.
@@ -54,10 +45,6 @@ struct MovePipeline {
         spy.AddTouchCommand(CState::EndedTouch, GameConst::ErrorPosition);
     }
 
-    VirtualClock clock;
-    FrameScheduler scheduler{clock};
-    FrameScheduler::Scope scope{scheduler};
-    Tweener tweener;
     Random random;
     EventBus bus;
     FakeTheme theme;

@@ -12,17 +12,16 @@
 #include "game/shell/Settings.h"
 #include "tests/support/LocalHttpServer.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/VirtualTime.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <chrono>
 #include <fstream>
 #include <mutex>
 #include <optional>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace pm::test {
@@ -190,10 +189,10 @@ inline void WriteFile(const std::filesystem::path& file, const std::string& text
 }
 
 // The reward client on virtual time, against the fake server (or an unused port when offline).
-struct RewardClientFixture : ::testing::Test {
-    VirtualClock clock{1'767'225'600'000, 0};
-    FrameScheduler scheduler{clock};
-    FrameScheduler::Scope scope{scheduler};
+struct RewardClientFixture : ::testing::Test, VirtualTime {
+    // The timings of these tests were set on spans that end only once the frame times reach them.
+    RewardClientFixture() : VirtualTime(SpanEnd::Reached) { SettleEachFrame(http); }
+
     HttpClient http;
     TempDir dir;
     Preferences preferences{dir / "preferences.json"};
@@ -213,21 +212,6 @@ struct RewardClientFixture : ::testing::Test {
         ASSERT_NE(sdk, nullptr);
     }
 
-    void Frame() {
-        clock.BeginFrame();
-        scheduler.RunActions();
-        scheduler.FireTimers();
-        // On virtual time the network must look instant: wait (in real time) for replies in flight.
-        http.Poll();
-        while (http.PendingCount() > 0) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            http.Poll();
-        }
-    }
-    void RunFor(double seconds) {
-        double end = clock.RunTime() + seconds;
-        while (clock.RunTime() < end) Frame();
-    }
     // Frames until the status leaves INITING, at most a minute of virtual time.
     void RunUntilLoaded() {
         for (int i = 0; i < 3600 && RdmNS::RdmApi::GetRdmStatus() == RdmStatus::INITING; ++i) Frame();

@@ -10,12 +10,12 @@
 #include "game/sdk/OstrelSdk.h"
 #include "game/shell/Settings.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/VirtualTime.h"
 
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,10 +27,7 @@ inline AdSimulation TestAds(double fillRate = 1.0, double loadDelaySeconds = 1.0
     return AdSimulation{fillRate, loadDelaySeconds, videoSeconds, failureRate};
 }
 
-struct SdkWorld {
-    VirtualClock clock;
-    FrameScheduler scheduler{clock};
-    FrameScheduler::Scope scope{scheduler};
+struct SdkWorld : VirtualTime {
     Random random{11};
     AssetLoader assets{std::filesystem::path(PM_SOURCE_DIR) / "assets", nullptr};
     Node ui{"UI"};
@@ -39,7 +36,8 @@ struct SdkWorld {
     Settings settings;
     std::unique_ptr<OstrelSdk> sdk;
 
-    explicit SdkWorld(AdSimulation ads = TestAds(), bool headless = true) {
+    // The advert timings of these tests were set on spans that end only once the frame times reach them.
+    explicit SdkWorld(AdSimulation ads = TestAds(), bool headless = true) : VirtualTime(SpanEnd::Reached) {
         ui.size = {1080, 1920};
         settings.ads = ads;
         sdk = std::make_unique<OstrelSdk>(settings, analytics, clock, scheduler, random, assets, ui, headless);
@@ -48,25 +46,6 @@ struct SdkWorld {
 
     MediationSimulator& Mediation() { return sdk->Mediation(); }
     AdapterInterface& Adapter() { return sdk->Adapter(); }
-
-    void Frame() {
-        clock.BeginFrame();
-        scheduler.RunActions();
-        scheduler.FireTimers();
-    }
-    void RunFor(double seconds) {
-        double end = clock.RunTime() + seconds;
-        while (clock.RunTime() < end) Frame();
-    }
-    // Runs frames until the condition holds; false if it did not within the time given.
-    bool RunUntil(const std::function<bool()>& done, double maxSeconds) {
-        double end = clock.RunTime() + maxSeconds;
-        while (!done()) {
-            if (clock.RunTime() >= end) return false;
-            Frame();
-        }
-        return true;
-    }
 
     // The log items uploaded so far, in order; with an event name, only those.
     std::vector<nlohmann::json> Items(const std::string& ev = "") const {
