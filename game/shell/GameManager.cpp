@@ -37,29 +37,36 @@
 
 namespace pm {
 
+namespace {
+
+using Handler = void (GameManager::*)(const std::any&);
+
+// The game-wide handlers, registered in this order and removed by the same name, group and handler.
+struct Subscription {
+    const char* event;
+    Handler handler;
+};
+constexpr Subscription kSubscriptions[] = {
+    {EventNames::U2GDoubleProp, &GameManager::OnDoublePropHandler},
+    {EventNames::U2GFilterProp, &GameManager::OnFilterPropHandler},
+    {EventNames::U2GMultipleProp, &GameManager::OnMultiplePropHandler},
+    {EventNames::U2GShuffleProp, &GameManager::OnShufflePropHandler},
+    {EventNames::U2GCrashProp, &GameManager::OnCrashPropHandler},
+    {EventNames::U2GReset, &GameManager::OnResetHandler},
+    {EADEvent::kEventName, &GameManager::OnAdHandler},
+};
+
+}  // namespace
+
 GameManager::GameManager(ServiceRegistry& registry, EventBus& bus, Vibration& vibration)
     : _registry(registry), _bus(bus), _vibration(vibration) {
     BindTable();
-    const std::string group = EventBus::kDefaultGroup;
-    _bus.Register(EventNames::U2GDoubleProp, group, this, &GameManager::OnDoublePropHandler);
-    _bus.Register(EventNames::U2GFilterProp, group, this, &GameManager::OnFilterPropHandler);
-    _bus.Register(EventNames::U2GMultipleProp, group, this, &GameManager::OnMultiplePropHandler);
-    _bus.Register(EventNames::U2GShuffleProp, group, this, &GameManager::OnShufflePropHandler);
-    _bus.Register(EventNames::U2GCrashProp, group, this, &GameManager::OnCrashPropHandler);
-    _bus.Register(EventNames::U2GReset, group, this, &GameManager::OnResetHandler);
-    _bus.Register(EADEvent::kEventName, group, this, &GameManager::OnAdHandler);
+    for (const auto& s : kSubscriptions) _bus.Register(s.event, EventBus::kDefaultGroup, this, s.handler);
 }
 
 GameManager::~GameManager() {
     _lifetime.End();
-    const std::string group = EventBus::kDefaultGroup;
-    _bus.Remove(EventNames::U2GDoubleProp, group, this, &GameManager::OnDoublePropHandler);
-    _bus.Remove(EventNames::U2GFilterProp, group, this, &GameManager::OnFilterPropHandler);
-    _bus.Remove(EventNames::U2GMultipleProp, group, this, &GameManager::OnMultiplePropHandler);
-    _bus.Remove(EventNames::U2GShuffleProp, group, this, &GameManager::OnShufflePropHandler);
-    _bus.Remove(EventNames::U2GCrashProp, group, this, &GameManager::OnCrashPropHandler);
-    _bus.Remove(EventNames::U2GReset, group, this, &GameManager::OnResetHandler);
-    _bus.Remove(EADEvent::kEventName, group, this, &GameManager::OnAdHandler);
+    for (const auto& s : kSubscriptions) _bus.Remove(s.event, EventBus::kDefaultGroup, this, s.handler);
 }
 
 // The binding table in its order; rows whose controllers do not exist yet are absent, and their
