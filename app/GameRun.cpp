@@ -33,6 +33,24 @@ EngineOptions OptionsFor(const CommandLine& cli) {
     return options;
 }
 
+// Why the game cannot get going, or none while it is fine (an empty text: it already said why).
+std::optional<std::string> StartProblem(Task<void>& booting, GameManager* manager, bool autoplay, uint64_t frames) {
+    if (booting.IsFaulted()) {
+        try {
+            booting.Get();
+        } catch (const std::exception& e) {
+            return std::string("the game could not start: ") + e.what();
+        } catch (...) {
+            return std::string("the game could not start");
+        }
+    }
+    if (manager && manager->Failed()) return std::string();
+    // A bot run has no frame limit: it must not wait for ever on a game that never starts.
+    if (autoplay && !(manager && manager->Started()) && frames > kStartFrames)
+        return std::string("the game did not start within a minute");
+    return std::nullopt;
+}
+
 }  // namespace
 
 int RunGame(const CommandLine& cli, const Settings& settings, const std::filesystem::path& dataFolder) {
@@ -50,23 +68,9 @@ int RunGame(const CommandLine& cli, const Settings& settings, const std::filesys
     uint64_t limit = cli.frames.value_or(cli.headless && !cli.autoplay ? 600 : 0);
     bool failed = false;
     while (limit == 0 || frames < limit) {
-        if (booting.IsFaulted()) {
-            try {
-                booting.Get();
-            } catch (const std::exception& e) {
-                std::fprintf(stderr, "pathmerge: the game could not start: %s\n", e.what());
-            }
-            failed = true;
-            break;
-        }
         GameManager* manager = boot.Manager();
-        if (manager && manager->Failed()) {
-            failed = true;
-            break;
-        }
-        // A bot run has no frame limit: it must not wait for ever on a game that never starts.
-        if (cli.autoplay && !(manager && manager->Started()) && frames > kStartFrames) {
-            std::fprintf(stderr, "pathmerge: the game did not start within a minute\n");
+        if (auto problem = StartProblem(booting, manager, cli.autoplay.has_value(), frames)) {
+            if (!problem->empty()) std::fprintf(stderr, "pathmerge: %s\n", problem->c_str());
             failed = true;
             break;
         }
