@@ -1,19 +1,12 @@
 #include "server/WireCodec.h"
 
+#include "engine/core/Text.h"
 #include "engine/io/Crypto.h"
 
 namespace pm::rewardd {
 namespace {
 
 constexpr size_t kKeySize = 16;
-
-std::string_view TrimSpace(std::string_view text) {
-    constexpr std::string_view kSpace = " \t\r\n";
-    auto first = text.find_first_not_of(kSpace);
-    if (first == std::string_view::npos) return {};
-    auto last = text.find_last_not_of(kSpace);
-    return text.substr(first, last - first + 1);
-}
 
 }  // namespace
 

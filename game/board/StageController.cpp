@@ -224,25 +224,28 @@ Task<void> StageController::MergeReturnSteps(Crood crood, Vec3 targetPos, Vec3 t
     _nodePool->ReturnNode(crood.x, crood.y, *node);
 }
 
-Task<void> StageController::MergeNode(int p, Crood crood, Vec3 targetScale, int delay, int duration) {
-    co_await BindLifetime(_lifetime);
-    co_await Delay(delay);
+NodeView* StageController::ShowMerged(int p, Crood crood) {
     NodeView* node = GetNode(crood);
-    if (!node) co_return;
+    if (!node) return nullptr;
     const ENodeState kind = MergeAfterState(node->NodeState);
     node->Show(kind, p, crood.x, crood.y);
     _nodePool->SetValue(crood, p, kind);
+    return node;
+}
+
+Task<void> StageController::MergeNode(int p, Crood crood, Vec3 targetScale, int delay, int duration) {
+    co_await BindLifetime(_lifetime);
+    co_await Delay(delay);
+    NodeView* node = ShowMerged(p, crood);
+    if (!node) co_return;
     node->DoMergeTween(targetScale, duration);
     co_await Delay(duration);
 }
 
 Task<void> StageController::MergeNodeOnMaxValue(int p, Vec3, Crood coord, int, int duration, int shakeTimes) {
     co_await BindLifetime(_lifetime);
-    NodeView* node = GetNode(coord);
+    NodeView* node = ShowMerged(p, coord);
     if (!node) co_return;
-    const ENodeState kind = MergeAfterState(node->NodeState);
-    node->Show(kind, p, coord.x, coord.y);
-    _nodePool->SetValue(coord, p, kind);
     co_await node->DoMaxValueTween(static_cast<float>(duration), shakeTimes);
     _audio->Play2048Boom();
     if (_effect) _effect->PlayMaxValueEffect(GetNodePosition(coord));

@@ -104,6 +104,8 @@ public:
 private:
     void Walk(Crood from, std::set<Crood>& group);
     ENodeState KindAt(Crood crood);
+    // Shows the node at crood as merged to value p and records it in the pool; null when no node stands there.
+    NodeView* ShowMerged(int p, Crood crood);
     Task<void> MergeReturnSteps(Crood crood, Vec3 targetPos, Vec3 targetScale, int duration);
     Task<void> FilterReturnSteps(Crood crood, Vec3 targetScale, int duration);
 

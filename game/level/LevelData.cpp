@@ -2,13 +2,6 @@
 
 namespace pm {
 
-void to_json(nlohmann::json& j, const NodeDb& n) { j = nlohmann::json{{"P", n.P}, {"ENodeState", n.ENodeState}}; }
-
-void from_json(const nlohmann::json& j, NodeDb& n) {
-    n.P = j.value("P", 0);
-    n.ENodeState = j.value("ENodeState", 0);
-}
-
 void to_json(nlohmann::json& j, const LevelData& d) {
     j = nlohmann::json{{"Id", d.Id},
                        {"Level", d.Level},

@@ -28,8 +28,8 @@ struct LevelData {
     int32_t MultiplePropCount = 0;
 };
 
-void to_json(nlohmann::json& j, const NodeDb& n);
-void from_json(const nlohmann::json& j, NodeDb& n);
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(NodeDb, P, ENodeState)
+// Written by hand: the json library reads no std::optional, and a missing or null board is no board.
 void to_json(nlohmann::json& j, const LevelData& d);
 void from_json(const nlohmann::json& j, LevelData& d);
 

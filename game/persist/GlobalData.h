@@ -35,8 +35,11 @@ struct SignData {
 
 enum class ESignStaus : int { ESignSuc = 0, ESignFail = 1, ESignCannt = 2, ESignToday = 3 };
 
-void to_json(nlohmann::json& j, const GlobalData& d);
-void from_json(const nlohmann::json& j, GlobalData& d);
+// Fields missing from an older document keep their defaults.
+NLOHMANN_DEFINE_TYPE_NON_INTRUSIVE_WITH_DEFAULT(GlobalData, Id, IsFristPP, IsFirstAM, Mute, VibrateMute, ThemeId,
+                                                FirstEntry, NonePPStep, UseFreePPTimes, ZeroDay, FristLoginTimeStamp,
+                                                PropDoubleNum, PropShuffleNum, PropFilterNum, PropMultipleNum,
+                                                PropCrashNum, IsNeedNovice)
 void to_json(nlohmann::json& j, const SignData& d);
 void from_json(const nlohmann::json& j, SignData& d);
 

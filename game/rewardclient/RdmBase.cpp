@@ -1,6 +1,7 @@
 #include "game/rewardclient/RdmBase.h"
 
 #include "engine/core/Log.h"
+#include "engine/core/Text.h"
 #include "engine/io/Crypto.h"
 
 #include <charconv>
@@ -12,17 +13,9 @@
 namespace pm {
 namespace {
 
-std::string_view Trim(std::string_view text) {
-    constexpr std::string_view blanks = " \t\r\n";
-    auto first = text.find_first_not_of(blanks);
-    if (first == std::string_view::npos) return {};
-    auto last = text.find_last_not_of(blanks);
-    return text.substr(first, last - first + 1);
-}
-
 // from_chars takes no leading '+', which the invariant format allows.
 std::string_view NumberBody(std::string_view text) {
-    text = Trim(text);
+    text = TrimSpace(text);
     if (text.size() > 1 && text.front() == '+' && text[1] != '-') text.remove_prefix(1);
     return text;
 }
@@ -101,7 +94,7 @@ std::optional<std::string> RdmBase::Encrypt(std::string_view plain, std::string_
 
 std::optional<std::string> RdmBase::Decrypt(std::string_view base64, std::string_view key) {
     try {
-        return Crypto::AesDecrypt(Crypto::Base64Decode(Trim(base64)), key);
+        return Crypto::AesDecrypt(Crypto::Base64Decode(TrimSpace(base64)), key);
     } catch (const CryptoError& e) {
         pm::Log::Error("aes decryptor error");
         pm::Log::Error("{}", e.what());

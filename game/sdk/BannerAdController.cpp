@@ -1,5 +1,6 @@
 #include "game/sdk/BannerAdController.h"
 
+#include "game/sdk/AdControllerSupport.h"
 #include "game/sdk/MediationBridge.h"
 #include "game/sdk/OstrelReports.h"
 
@@ -17,7 +18,7 @@ BannerAdController::~BannerAdController() {
 }
 
 void BannerAdController::Init(const std::string& unitId) {
-    if (unitId.size() <= 3) return;
+    if (!IsUsableUnitId(unitId)) return;
     _hasInit = true;
     _unitId = unitId;
     if (_wanted) ShowOrReShow(*_wanted);
@@ -48,9 +49,7 @@ void BannerAdController::OnBannerClicked(const std::string& unitId, const Mediat
 }
 
 void BannerAdController::Forward(std::function<void(OstrelBannerAdListener&)> call) {
-    _dispatcher.Post([&ad = _ad, call = std::move(call)] {
-        if (OstrelBannerAdListener* listener = ad.BannerAdListener()) call(*listener);
-    });
+    PostToListener(_dispatcher, _ad, &OstrelAd::BannerAdListener, std::move(call));
 }
 
 }  // namespace pm

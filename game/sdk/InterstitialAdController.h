@@ -2,6 +2,7 @@
 // Keeps one interstitial advert of the mediation SDK loaded, as the rewarded controller does, reports its
 // events and forwards them to the game's interstitial listener on the main thread.
 #include "engine/core/FrameScheduler.h"
+#include "game/sdk/FullscreenAdSlot.h"
 #include "game/sdk/MainThreadDispatcher.h"
 #include "game/sdk/MediationListeners.h"
 #include "game/sdk/MediationSimulator.h"
@@ -35,19 +36,13 @@ public:
     void OnAdReceivedReward(const std::string& placement, const MediationAdInfo& info) override;
 
 private:
-    void Load();
     void Forward(std::function<void(OstrelInterstitialAdListener&)> call);
 
-    MediationSimulator& _mediation;
-    FrameScheduler& _scheduler;
     OstrelAd& _ad;
     MainThreadDispatcher& _dispatcher;
     OstrelReporter& _reporter;
     std::string _mediationType;
-    bool _hasInit = false;
-    std::string _unitId;
-    int _retryAttempt = 0;
-    TimerHandle _retry;
+    FullscreenAdSlot _slot;
 };
 
 }  // namespace pm

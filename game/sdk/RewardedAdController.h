@@ -3,6 +3,7 @@
 // growing wait on the frame clock, and loads the next one as soon as one has been shown.
 #include "engine/core/FrameScheduler.h"
 #include "game/sdk/BaseRewardListener.h"
+#include "game/sdk/FullscreenAdSlot.h"
 #include "game/sdk/MediationListeners.h"
 #include "game/sdk/MediationSimulator.h"
 
@@ -34,16 +35,9 @@ public:
     void OnAdReceivedReward(const std::string& placement, const MediationAdInfo& info) override;
 
 private:
-    void Load();
-
-    MediationSimulator& _mediation;
-    FrameScheduler& _scheduler;
     BaseRewardListener _listener;
-    bool _hasInit = false;
-    std::string _placementId;
-    int _retryAttempt = 0;
     bool _isReward = false;
-    TimerHandle _retry;
+    FullscreenAdSlot _slot;
 };
 
 }  // namespace pm
