@@ -113,26 +113,13 @@ void BM_RenderFadingBoard(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BM_RenderStillBoard)
-    ->ArgNames({"w", "h"})
-    ->Args({1080, 1920})
-    ->Args({540, 960})
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
-BENCHMARK(BM_RenderPulsingBoard)
-    ->ArgNames({"w", "h"})
-    ->Args({1080, 1920})
-    ->Args({540, 960})
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
-BENCHMARK(BM_RenderFadingBoard)
-    ->ArgNames({"w", "h"})
-    ->Args({1080, 1920})
-    ->Args({540, 960})
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
+// The two screen shapes measured, in milliseconds, as medians of five runs.
+void ScreenShapes(benchmark::internal::Benchmark* b) {
+    b->ArgNames({"w", "h"})->Args({1080, 1920})->Args({540, 960});
+    b->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+}
+BENCHMARK(BM_RenderStillBoard)->Apply(ScreenShapes);
+BENCHMARK(BM_RenderPulsingBoard)->Apply(ScreenShapes);
+BENCHMARK(BM_RenderFadingBoard)->Apply(ScreenShapes);
 
 }  // namespace
