@@ -42,6 +42,10 @@ public:
         }
     }
 
+    void Frames(int n) {
+        for (int i = 0; i < n; ++i) Frame();
+    }
+
     // Frames until `seconds` more have passed.
     void RunFor(double seconds) {
         const double end = clock.RunTime() + seconds;

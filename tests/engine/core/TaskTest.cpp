@@ -1,6 +1,7 @@
 #include "engine/core/FrameScheduler.h"
 #include "engine/core/Log.h"
 #include "engine/core/Task.h"
+#include "tests/support/VirtualTime.h"
 
 #include <gtest/gtest.h>
 
@@ -11,20 +12,7 @@ using namespace pm;
 
 namespace {
 
-// A scheduler on virtual time, made current for the test.
-struct Loop {
-    VirtualClock clock;
-    FrameScheduler scheduler{clock};
-    FrameScheduler::Scope scope{scheduler};
-    void Frame() {
-        clock.BeginFrame();
-        scheduler.RunActions();
-        scheduler.FireTimers();
-    }
-    void Frames(int n) {
-        for (int i = 0; i < n; ++i) Frame();
-    }
-};
+using Loop = test::VirtualTime;
 
 Task<void> Record(std::vector<std::string>& log, std::string name, int ms) {
     log.push_back(name + " start");

@@ -71,4 +71,15 @@ struct MovePipeline : VirtualTime {
     SpyCommand spy{command};
 };
 
+using Grid = std::vector<std::vector<int>>;
+
+// The pipeline on a given board (rows from the top), one frame after "GameStart".
+struct Started : MovePipeline {
+    explicit Started(const Grid& topDown) {
+        board.Load(topDown);
+        Start();
+        Frame();
+    }
+};
+
 }  // namespace pm::test

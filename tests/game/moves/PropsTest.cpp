@@ -10,21 +10,15 @@ using ::testing::IsEmpty;
 
 namespace {
 
-using Grid = std::vector<std::vector<int>>;
-
-struct Started : MovePipeline {
-    explicit Started(const Grid& topDown) {
-        board.Load(topDown);
-        Start();
-        Frame();
-        board.log.Clear();
-    }
+// Started, with the board's call log cleared of the start-up calls.
+struct StartedClean : Started {
+    explicit StartedClean(const Grid& topDown) : Started(topDown) { board.log.Clear(); }
 };
 
 }  // namespace
 
 TEST(PropShuffle, SortsTheBoardIntoReadingOrderFromTheTopLeft) {
-    Started p({{9, 1, 4, 2, 6},  //
+    StartedClean p({{9, 1, 4, 2, 6},  //
                {3, 7, 1, 5, 2},
                {8, 4, 3, 1, 12}});
     p.board.UseShuffleProp();
@@ -38,7 +32,7 @@ TEST(PropShuffle, SortsTheBoardIntoReadingOrderFromTheTopLeft) {
 }
 
 TEST(PropShuffle, ASortedBoardMovesNothingAndStillWaits450Ms) {
-    Started p({{1, 1, 1, 2, 2}, {3, 3, 3, 4, 4}, {5, 5, 6, 7, 8}});
+    StartedClean p({{1, 1, 1, 2, 2}, {3, 3, 3, 4, 4}, {5, 5, 6, 7, 8}});
     p.board.UseShuffleProp();
     p.Frame();
     p.RunFor(0.43);
@@ -52,7 +46,7 @@ TEST(PropShuffle, ASortedBoardMovesNothingAndStillWaits450Ms) {
 }
 
 TEST(PropDouble, RaisesEveryTileByOneAndFlipsTheViews) {
-    Started p({{1, 2, 3, 4, 5}, {6, 7, 8, 9, 10}, {11, 1, 2, 3, 4}});
+    StartedClean p({{1, 2, 3, 4, 5}, {6, 7, 8, 9, 10}, {11, 1, 2, 3, 4}});
     p.board.UseDoubleProp();
     p.Frame();
     EXPECT_EQ(p.board.Values(), (Grid{{2, 3, 4, 5, 6}, {7, 8, 9, 10, 11}, {12, 2, 3, 4, 5}}));
@@ -62,7 +56,7 @@ TEST(PropDouble, RaisesEveryTileByOneAndFlipsTheViews) {
 }
 
 TEST(PropCrash, ABottomTileLeavesAndItsColumnDropsByOne) {
-    Started p({{1, 2, 3, 4, 5}, {6, 5, 4, 3, 2}, {2, 3, 4, 5, 6}});
+    StartedClean p({{1, 2, 3, 4, 5}, {6, 5, 4, 3, 2}, {2, 3, 4, 5, 6}});
     p.board.refillValue = 1;
     p.board.UseCrashProp({3, 0});
     p.RunFor(1.0);
@@ -79,7 +73,7 @@ TEST(PropFilter, RemovesEveryTileOfTheValueAndFallsIntoTheGaps) {
         std::vector<Crood> removed;
     };
     for (const Case& c : {Case{3, {{1, 0}, {3, 1}, {2, 2}}}, Case{9, {}}}) {
-        Started p({{1, 2, 3, 4, 5}, {6, 5, 4, 3, 2}, {2, 3, 4, 5, 6}});
+        StartedClean p({{1, 2, 3, 4, 5}, {6, 5, 4, 3, 2}, {2, 3, 4, 5, 6}});
         p.spy.AddFilterCommand(c.filter);
         p.RunFor(1.0);
         EXPECT_EQ(p.board.log.Count("FilterReturn"), static_cast<int>(c.removed.size())) << c.filter;

@@ -13,15 +13,6 @@ using ::testing::IsEmpty;
 
 namespace {
 
-using Grid = std::vector<std::vector<int>>;
-
-struct Started : MovePipeline {
-    explicit Started(const Grid& topDown) {
-        board.Load(topDown);
-        Start();
-        Frame();
-    }
-};
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 
 #include "engine/core/FrameScheduler.h"
 #include "engine/platform/UiInput.h"
+#include "tests/support/VirtualTime.h"
 
 #include <gtest/gtest.h>
 
@@ -118,17 +119,7 @@ TEST_F(PanelFixture, APanelGreysOnlyItsGreyableGraphicsAndStopsAllTouches) {
     EXPECT_EQ(clicks, 1);
 }
 
-// A scheduler on virtual time, made current for the test.
-struct Loop {
-    VirtualClock clock;
-    FrameScheduler scheduler{clock};
-    FrameScheduler::Scope scope{scheduler};
-    void Frame() {
-        clock.BeginFrame();
-        scheduler.RunActions();
-        scheduler.FireTimers();
-    }
-};
+using Loop = test::VirtualTime;
 
 struct ScrollCase {
     const char* name;
