@@ -79,7 +79,7 @@ GameUIController::~GameUIController() { GameUIController::Dispose(); }
 void GameUIController::Dispose() {
     if (!Vfs) return;
     _lifetime.End();
-    _corFlyGift.reset();
+    StopGiftTimer();
     _flygiftTween.Kill();
     _wayOutPulse.Kill();
     _adResults.Reset();
@@ -305,7 +305,14 @@ void GameUIController::PulseWayOut(bool on) {
 
 // ---- the flying gift
 
+void GameUIController::StopGiftTimer() {
+    // The waiting countdown holds the cycle too: ending it is what stops it.
+    if (_corFlyGift) _corFlyGift->End();
+    _corFlyGift.reset();
+}
+
 void GameUIController::FlyGiftRestart() {
+    StopGiftTimer();
     _corFlyGift = std::make_shared<Lifetime>();
     FlyGiftTimer(_corFlyGift).Detach();
 }
@@ -330,7 +337,7 @@ void GameUIController::OnFlyGift(const std::any& payload) {
             break;
         case EFlyGiftState::EGiftClick:
             StopGiftFlight();
-            _corFlyGift.reset();
+            StopGiftTimer();
             break;
         case EFlyGiftState::ETimeUp:
         case EFlyGiftState::EEnterNextCycle:

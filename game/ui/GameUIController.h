@@ -76,6 +76,7 @@ private:
     void ShowBalances();
     void ShowStock();
     void FlyGiftRestart();
+    void StopGiftTimer();
     Task<void> FlyGiftTimer(std::shared_ptr<Lifetime> cycle);
     void StartGiftFlight();
     void StopGiftFlight();
