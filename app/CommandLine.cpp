@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <regex>
 
 namespace pm::app {
@@ -20,6 +21,8 @@ CommandLine ParseCommandLine(int argc, char** argv) {
     cli.add_option("--frames", c.frames, "stop after this many frames")->check(CLI::PositiveNumber);
     cli.add_option("--autoplay", c.autoplay, "let a bot play this many moves")->check(CLI::NonNegativeNumber);
     cli.add_option("--screenshot", c.screenshot, "write the last frame as a PNG");
+    std::vector<std::string> shotsAt;
+    cli.add_option("--screenshot-at", shotsAt, "write frame FRAME as a PNG, FRAME:FILE (repeatable)");
     cli.add_option("--reward-url", c.rewardUrl, "base URL of the reward server");
     cli.add_option("--time-url", c.timeUrl, "base URL of the game time server");
     try {
@@ -45,6 +48,17 @@ CommandLine ParseCommandLine(int argc, char** argv) {
         }
         c.sizeGiven = true;
     }
+    for (const std::string& shot : shotsAt) {
+        std::smatch m;
+        static const std::regex frameFile(R"((\d{1,9}):(.+))");
+        if (!std::regex_match(shot, m, frameFile) || std::stoull(m[1]) == 0) {
+            std::fprintf(stderr, "pathmerge: --screenshot-at: expected FRAME:FILE with FRAME from 1, got '%s'\n",
+                         shot.c_str());
+            std::exit(2);
+        }
+        c.screenshotsAt.emplace_back(std::stoull(m[1]), m[2]);
+    }
+    std::sort(c.screenshotsAt.begin(), c.screenshotsAt.end());
     c.seedGiven = cli.count("--seed") > 0;
     return c;
 }

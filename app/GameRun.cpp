@@ -67,6 +67,7 @@ int RunGame(const CommandLine& cli, const Settings& settings, const std::filesys
     // Headless runs need an end: ten seconds of virtual time, or the bot's moves.
     uint64_t limit = cli.frames.value_or(cli.headless && !cli.autoplay ? 600 : 0);
     bool failed = false;
+    size_t nextShot = 0;
     while (limit == 0 || frames < limit) {
         GameManager* manager = boot.Manager();
         if (auto problem = StartProblem(booting, manager, cli.autoplay.has_value(), frames)) {
@@ -81,6 +82,10 @@ int RunGame(const CommandLine& cli, const Settings& settings, const std::filesys
         }
         if (!engine.Frame(!engine.Headless())) break;
         ++frames;
+        while (nextShot < cli.screenshotsAt.size() && cli.screenshotsAt[nextShot].first == frames) {
+            if (!engine.Screenshot(cli.screenshotsAt[nextShot].second)) failed = true;
+            ++nextShot;
+        }
     }
     if (bot && !bot->StopReason().empty()) std::fprintf(stderr, "pathmerge: autoplay stopped: %s\n", bot->StopReason().c_str());
     if (bot && bot->Stuck()) failed = true;

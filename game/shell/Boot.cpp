@@ -37,6 +37,7 @@ Boot::~Boot() {
 }
 
 Task<void> Boot::Start() {
+    ShowLoadingCover();
     TimeHelper::Use(_engine.Http(), _engine.Clock(), _settings.timeServerUrl);
     TimeHelper::LodingServerTime().Detach();
     co_await StartUp();
@@ -80,6 +81,16 @@ Task<void> Boot::LoadScene() {
     _gameManager->Start();
     // The advert SDK starts once the game's advert controller listens to it.
     _core->Get<OstrelSdk>().Start();
+}
+
+// The start screen's cover, over everything until the game has loaded and fades it out.
+void Boot::ShowLoadingCover() {
+    try {
+        Node& cover = _engine.UIRoot().AddChild(_engine.Assets().Instantiate(kLoadingCover));
+        cover.size = _engine.UIRoot().size;
+    } catch (const AssetError& e) {
+        Log::Error("Boot: no loading cover: {}", e.what());
+    }
 }
 
 void Boot::Report(float progress) { Log::Info("SceneLoad {}", progress); }

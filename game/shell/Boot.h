@@ -36,7 +36,11 @@ public:
     // The game scene's root, under the world root.
     Node* Scene() const { return _scene; }
 
+    static constexpr const char* kLoadingCover = "UI/Loading";
+
 private:
+    void ShowLoadingCover();
+
     Engine& _engine;
     Settings _settings;
     DataFolder _dataFolder;

@@ -29,7 +29,12 @@
 #include "game/shell/EventTip.h"
 #include "game/shell/Events.h"
 #include "game/ui/AudioController.h"
-#include "game/ui/IGameUI.h"
+#include "game/ui/GameUIController.h"
+#include "game/ui/LoadUIController.h"
+#include "game/ui/NoviceUIController.h"
+#include "game/ui/ResetUIController.h"
+#include "game/ui/SettingUIController.h"
+#include "game/ui/TipUIController.h"
 #include "game/ui/ThemeController.h"
 #include "game/wallet/IWalletDb.h"
 
@@ -83,6 +88,12 @@ void GameManager::BindTable() {
     _registry.Bind<ITouch, TouchController>();
     _registry.Bind<IResolution, ResolutionController>();
     _registry.Bind<ITheme, ThemeController>();
+    _registry.Bind<INoviceUI, NoviceUIController>();
+    _registry.Bind<IGameUI, GameUIController>();
+    _registry.Bind<ISettingUI, SettingUIController>();
+    _registry.Bind<IResetUI, ResetUIController>();
+    _registry.Bind<ILoadUI, LoadUIController>();
+    _registry.Bind<ITipUI, TipUIController>();
     _registry.Bind<IStage, StageController>();
     _registry.Bind<TouchHandler, StageTouch>();
     _registry.Bind<ConnectHandler, StageConnect>();
@@ -109,7 +120,11 @@ void GameManager::CreateInOrder() {
     _registry.Get<ITouch>();
     _registry.Get<ITheme>();
     _registry.Get<IResolution>();
-    _registry.TryGet<IGameUI>();
+    _registry.Get<IGameUI>();
+    _registry.Get<ISettingUI>();
+    _registry.Get<IResetUI>();
+    _registry.Get<ILoadUI>();
+    _registry.Get<ITipUI>();
     _registry.Get<IStage>();
     _registry.Get<TouchHandler>();
     _registry.Get<ConnectHandler>();
@@ -149,10 +164,17 @@ Task<void> GameManager::LoadAsync() {
         _registry.Get<IStage>().Init();
 
         step = "panels";
-        if (auto* ui = _registry.TryGet<IGameUI>()) co_await ui->PreLoad(true);
+        if (_registry.Get<IGlobal>().IsNeedNovice()) co_await _registry.Get<INoviceUI>().PreLoad(true);
+        co_await _registry.Get<IGameUI>().PreLoad(true);
+        co_await _registry.Get<ILoadUI>().PreLoad(true);
 
         step = "start";
         CheckedStart();
+
+        step = "late panels";
+        co_await _registry.Get<ISettingUI>().PreLoad(false);
+        co_await _registry.Get<IResetUI>().PreLoad(false);
+        co_await _registry.Get<ITipUI>().PreLoad(false);
     } catch (const TaskCancelled&) {
         throw;  // the game is shutting down: not a failed start
     } catch (const std::exception& e) {
@@ -213,7 +235,7 @@ void GameManager::OnCrashPropHandler(const std::any&) {
 void GameManager::OnResetHandler(const std::any&) {
     _registry.Get<ILevel>().ResetDate();
     _registry.Get<IStage>().Reset();
-    if (auto* ui = _registry.TryGet<IGameUI>()) ui->Reset();
+    _registry.Get<IGameUI>().Reset();
 }
 
 void GameManager::OnAdHandler(const std::any& payload) {
