@@ -1,5 +1,6 @@
 #include "engine/platform/Engine.h"
 
+#include "engine/core/Log.h"
 #include "engine/platform/HeadlessBackend.h"
 #include "engine/platform/SdlBackend.h"
 
@@ -115,10 +116,17 @@ void Engine::CancelPendingWork() {
     _http->CancelAll();
 }
 
-bool Engine::Screenshot(const std::filesystem::path& file) {
+bool Engine::Screenshot(const std::filesystem::path& file, std::string* error) {
     // Read back before presenting: after a present the window's back buffer is undefined.
     _renderer->Render(*_world, *_camera, *_ui, *_uiCamera, _clearColor);
-    bool ok = _backend->SaveScreenshot(file);
+    bool ok = true;
+    try {
+        _backend->SaveScreenshot(file);
+    } catch (const std::runtime_error& e) {
+        Log::Error("screenshot not written: {}", e.what());
+        if (error) *error = e.what();
+        ok = false;
+    }
     _backend->Present();
     return ok;
 }

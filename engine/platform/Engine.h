@@ -66,8 +66,9 @@ public:
 
     // Runs one frame; draws it when `draw` is set. False once the user has asked to quit.
     bool Frame(bool draw);
-    // Draws the current scene and writes it as a PNG.
-    bool Screenshot(const std::filesystem::path& file);
+    // Draws the current scene and writes it as a PNG. On failure logs the reason, puts it in
+    // `error` when given, and returns false.
+    bool Screenshot(const std::filesystem::path& file, std::string* error = nullptr);
     // Ends every task waiting on a tween, a delay, a frame or a web reply with TaskCancelled, so that
     // nothing resumes into game objects about to be destroyed. Call before destroying the game.
     void CancelPendingWork();
