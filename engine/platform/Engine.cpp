@@ -8,9 +8,7 @@
 #include <SDL_image.h>
 #include <SDL_ttf.h>
 
-#include <chrono>
 #include <stdexcept>
-#include <thread>
 
 namespace pm {
 
@@ -87,13 +85,9 @@ bool Engine::Frame(bool draw) {
     _tweener.Update(_clock->FrameTime());
     _http->Poll();
     // On virtual time the network must look instant, or time-outs and retries would run ahead of
-    // real replies: a headless frame waits for the replies in flight (each bounded by its time-out).
-    if (_backend->Headless()) {
-        while (_http->PendingCount() > 0) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            _http->Poll();
-        }
-    }
+    // real replies: a headless frame waits for the replies in flight. A server slower than the
+    // limit is left to answer in the background, so it cannot hold a short run for its time-outs.
+    if (_backend->Headless()) _http->WaitForReplies(kHeadlessReplyWait);
     if (draw) Draw();
     return keepRunning;
 }

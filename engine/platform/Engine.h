@@ -18,6 +18,7 @@
 #include "engine/scene/Node.h"
 #include "engine/tween/Tweener.h"
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 
@@ -97,6 +98,8 @@ private:
     std::unique_ptr<SceneRenderer> _renderer;
     Rgba _clearColor;
     static constexpr uint64_t kMinFrameMs = 16;
+    // Real time a headless run waits for one reply before it lets virtual time run on without it.
+    static constexpr std::chrono::milliseconds kHeadlessReplyWait{1000};
     uint64_t _lastPresentMs = 0;
 };
 
