@@ -100,6 +100,8 @@ void Preferences::Load() {
     if (backup.state == FileContents::Valid) {
         _values = std::move(backup.values);
         Log::Error("Preferences restored from the last good copy {}", BackupPath().string());
+        // At once: until the file is back, a kill would leave no preferences file and so an empty store.
+        Save();
     } else {
         Log::Error("Preferences started empty: no good copy at {} ({})", BackupPath().string(),
                    backup.problem.empty() ? "missing" : backup.problem);

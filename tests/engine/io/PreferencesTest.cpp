@@ -127,6 +127,7 @@ TEST_F(PreferencesTest, ADamagedFileIsReplacedByTheLastGoodCopy) {
         for (const auto& entry : std::filesystem::directory_iterator(caseDir.Path()))
             aside += entry.path().filename().string().starts_with("prefs.json.corrupt-");
         EXPECT_EQ(aside, 1);
+        EXPECT_EQ(Preferences(path).GetString("device_id"), "d-1");
 
         prefs.SetInt("later", 1);
         ASSERT_TRUE(prefs.Save());
