@@ -136,6 +136,9 @@ public:
     void ShowPreview(int value) override { previews.push_back(value); }
     void HidePreview() override { ++hides; }
     void Reset() override {}
+    Vec3 GetPreLevelBallPosition() override { return {}; }
+    Vec3 GetLevelCenterPosition() override { return {}; }
+    Vec3 GetNextLevelBallPosition() override { return {}; }
 };
 
 class FakeEffect final : public test::NullEffect {
