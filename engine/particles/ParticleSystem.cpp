@@ -16,6 +16,12 @@ using nlohmann::json;
 constexpr int kParticleOrder = 100;
 // Templates are our own files, but a typo must not make thousands of nodes.
 constexpr int kMaxParticlesPerEmitter = 500;
+// Sizes and opacities change in steps, and start sizes come in a few grades, so that a particle keeps one look
+// for several frames and the renderer can reuse the pictures it scaled and tinted for it.
+constexpr float kLookSteps = 10.f;
+constexpr float kSizeGrades = 3.f;
+
+float Stepped(float v) { return std::round(v * kLookSteps) / kLookSteps; }
 
 struct Span {
     float min = 0, max = 0;
@@ -277,7 +283,7 @@ private:
         p.velocity = velocity;
         p.angle = s.rotation.Draw(_random);
         p.spin = s.spin.Draw(_random);
-        p.size = s.size.Draw(_random);
+        p.size = Lerp(s.size.min, s.size.max, std::round(_random.Value() * kSizeGrades) / kSizeGrades);
         p.color = s.colors[static_cast<size_t>(_random.Range(0, static_cast<int>(s.colors.size())))];
         ++_alive;
         p.view->SetActive(true);
@@ -286,14 +292,14 @@ private:
 
     void Show(Particle& p, const Affine& toLocal) {
         float t = p.age / p.life;
-        float size = std::max(0.f, p.size * _settings.sizeOverLife.At(t));
+        float size = std::max(0.f, p.size * Stepped(_settings.sizeOverLife.At(t)));
         Vec2 at = _settings.worldSpace ? toLocal.Apply(p.position) : p.position;
         p.view->position = {at.x, at.y, 0};
         p.view->rotation.z = p.angle;
         Sprite& sprite = *p.view->GetSprite();
         sprite.size = {size, size * AspectOf(sprite.frame)};
         Rgba c = _lifetimeColor ? *_lifetimeColor : p.color;
-        c.a *= std::clamp(_settings.alphaOverLife.At(t), 0.f, 1.f);
+        c.a *= std::clamp(Stepped(_settings.alphaOverLife.At(t)), 0.f, 1.f);
         sprite.color = c;
     }
 
