@@ -1,6 +1,7 @@
 #include "game/moves/StageMerge.h"
 
 #include "engine/core/Log.h"
+#include "game/board/BoardLock.h"
 #include "game/board/IStage.h"
 #include "game/board/NodeView.h"
 #include "game/moves/ICommand.h"
@@ -17,6 +18,7 @@ namespace pm {
 namespace {
 constexpr Vec3 kOne{1, 1, 1};
 constexpr int kReturnDuration = 120;
+constexpr int kUnselectDuration = 240;
 }  // namespace
 
 void StageMerge::OnMerge(const std::vector<Crood>& croods) {
@@ -31,9 +33,27 @@ int StageMerge::MergeValue(double score) {
     return p;
 }
 
+bool StageMerge::StillConnects(const std::vector<Crood>& croods) {
+    for (size_t i = 0; i < croods.size(); ++i) {
+        if (_stageMatrix->GetValue(croods[i]) == 0) return false;
+        if (i > 0 && !_stageMatrix->CanConnect(static_cast<int>(i), croods[i - 1], croods[i])) return false;
+    }
+    return true;
+}
+
 Task<void> StageMerge::Merge(std::vector<Crood> croods) {
     co_await BindLifetime(*_lifetime);
-    _stage->Lock();
+    // A prop that took the board in the frame of the release plays first; its tiles may have left the path.
+    auto free = _stage->WhenUnlocked();
+    const bool waited = !free.IsDone();
+    co_await free;
+    if (waited && !StillConnects(croods)) {
+        Log::Info("StageMerge: the board changed under the released path; it is not merged");
+        for (Crood cell : croods) _stageNode->UnselectNode(cell, kUnselectDuration);
+        co_return;
+    }
+    // The move holds the board from here to the end of its refill: the fall takes this hold over.
+    BoardLock hold(*_stage);
     _audio->PlayMerge(1);
     bool fallQueued = false;
     try {
@@ -50,7 +70,7 @@ Task<void> StageMerge::Merge(std::vector<Crood> croods) {
             }
         }
         const int p = MergeValue(score);
-        // Settlement runs in this frame, while the tiles are still flying.
+        // Settlement runs in this frame, while the tiles are still flying; it also saves the move.
         _command->AddPostCommand(static_cast<int>(croods.size()), p, score, target, ppNodeCount, amNodeCount);
 
         std::vector<Crood> emptied(croods.begin(), croods.end() - 1);
@@ -58,14 +78,13 @@ Task<void> StageMerge::Merge(std::vector<Crood> croods) {
         if (score >= GameConst::MaxValue) {
             auto burst = _stageNode->MergeNodeOnMaxValue(p, targetPos, target, 200, 1000, 7);
             co_await burst;
-            _command->AddFallCommand(croods);
+            _command->AddFallCommand(croods, std::move(hold));
         } else {
             auto merge = _stageNode->MergeNode(p, target, kOne, kReturnDuration, kReturnDuration);
             co_await merge;
-            _command->AddFallCommand(emptied);
+            _command->AddFallCommand(emptied, std::move(hold));
         }
         fallQueued = true;
-        _stageMatrix->SaveMatrix();
     } catch (const TaskCancelled&) {
         throw;  // the game is shutting down with the board
     } catch (const std::exception& e) {
@@ -75,10 +94,9 @@ Task<void> StageMerge::Merge(std::vector<Crood> croods) {
             std::vector<Crood> holes;
             std::copy_if(croods.begin(), croods.end(), std::back_inserter(holes),
                          [this](Crood cell) { return _stageMatrix->GetValue(cell) == GameConst::ErrorValue; });
-            if (!holes.empty()) _command->AddFallCommand(holes);
+            if (!holes.empty()) _command->AddFallCommand(holes, std::move(hold));
         }
     }
-    _stage->Unlock();
 }
 
 }  // namespace pm

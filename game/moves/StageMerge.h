@@ -1,5 +1,6 @@
 #pragma once
-// Merges a released path into its last cell: settlement first, then the animation, then the fall.
+// Merges a released path into its last cell: settlement first, then the animation, then the fall, which
+// takes over the board lock the merge holds.
 #include "game/moves/Handlers.h"
 
 #include <vector>
@@ -16,6 +17,8 @@ public:
 
 private:
     Task<void> Merge(std::vector<Crood> croods);
+    // Every cell of the path still holds a tile and joins the one before it.
+    bool StillConnects(const std::vector<Crood>& croods);
 };
 
 }  // namespace pm

@@ -64,7 +64,7 @@ TEST(StageMerge, PathValuesDecideTheMergedValueAndTheTopTileSequence) {
         EXPECT_TRUE(p.board.log.Has(fmt::format("MergeReturn(0,0>{},{} s1 120)", targetPos.x, targetPos.y)));
         EXPECT_THAT(p.spy.falls, ElementsAre(c.fall)) << c.score;
         EXPECT_EQ(p.board.lockDepth, 0);
-        EXPECT_EQ(p.board.saves, 2);  // the merge, then the fall
+        EXPECT_EQ(p.board.saves, 1);  // the fall; the settlement saved the merge's board through the level
         EXPECT_EQ(p.audio.log.lines, std::vector<std::string>{"Merge(1)"});
     }
 }
