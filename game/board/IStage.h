@@ -92,6 +92,7 @@ public:
     virtual void Unlock() = 0;
     // Completes once nobody holds the lock; a sequence that then locks takes over before input opens.
     virtual Task<void> WhenUnlocked() = 0;
+    virtual bool Locked() const = 0;
     // Expires with the board, so a hold that outlives it does nothing.
     virtual std::weak_ptr<const void> LockToken() const = 0;
     virtual void ShowPreview(Crood crood, int count) = 0;

@@ -92,8 +92,8 @@ public:
     void Lock() override;
     void Unlock() override;
     Task<void> WhenUnlocked() override { return _locks.WhenFree(); }
+    bool Locked() const override { return _locks.Holders() > 0; }
     std::weak_ptr<const void> LockToken() const override { return _lifetime.Token(); }
-    int LockHolders() const { return _locks.Holders(); }
     void ShowPreview(Crood crood, int count) override;
     void HidePreview() override;
     void Reset() override;

@@ -33,23 +33,14 @@ int StageMerge::MergeValue(double score) {
     return p;
 }
 
-bool StageMerge::StillConnects(const std::vector<Crood>& croods) {
-    for (size_t i = 0; i < croods.size(); ++i) {
-        if (_stageMatrix->GetValue(croods[i]) == 0) return false;
-        if (i > 0 && !_stageMatrix->CanConnect(static_cast<int>(i), croods[i - 1], croods[i])) return false;
-    }
-    return true;
-}
-
 Task<void> StageMerge::Merge(std::vector<Crood> croods) {
     co_await BindLifetime(*_lifetime);
-    // A prop that took the board in the frame of the release plays first; its tiles may have left the path.
-    auto free = _stage->WhenUnlocked();
-    const bool waited = !free.IsDone();
-    co_await free;
-    if (waited && !StillConnects(croods)) {
-        Log::Info("StageMerge: the board changed under the released path; it is not merged");
-        for (Crood cell : croods) _stageNode->UnselectNode(cell, kUnselectDuration);
+    // A prop that took the board in the frame of the release changes the tiles under the path: the release
+    // is not merged.
+    if (_stage->Locked()) {
+        Log::Info("StageMerge: a prop holds the board; the released path is not merged");
+        for (int y = 0; y < _stage->Row(); ++y)
+            for (int x = 0; x < _stage->Column(); ++x) _stageNode->UnselectNode({x, y}, kUnselectDuration);
         co_return;
     }
     // The move holds the board from here to the end of its refill: the fall takes this hold over.

@@ -17,8 +17,6 @@ public:
 
 private:
     Task<void> Merge(std::vector<Crood> croods);
-    // Every cell of the path still holds a tile and joins the one before it.
-    bool StillConnects(const std::vector<Crood>& croods);
 };
 
 }  // namespace pm
