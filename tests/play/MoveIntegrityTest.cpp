@@ -11,6 +11,7 @@
 #include "game/level/LevelData.h"
 #include "game/moves/StageFall.h"
 #include "game/persist/IWriteable.h"
+#include "game/persist/IWriteableInternal.h"
 #include "game/persist/WriteableManager.h"
 #include "game/shell/EventTip.h"
 #include "game/shell/Events.h"
@@ -21,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <functional>
 #include <optional>
 
@@ -180,4 +182,140 @@ TEST(MoveIntegrity, AShuffleDoubleOrCrashAskedForInAnyFrameOfAMoveLeavesEveryTil
             }
         }
     }
+}
+
+namespace {
+
+// The state a kill would leave: what has landed in the store (read through a connection of its own) and the
+// reward client's level in the preferences.
+struct Kept {
+    int Level = 0, LevelStep = 0, Multiple = 0;
+    double Score = 0;
+    std::vector<NodeDb> Board;
+    int RewardLevel = 0;
+
+    bool SameProgress(const Kept& o) const {
+        return Level == o.Level && LevelStep == o.LevelStep && Multiple == o.Multiple && Score == o.Score;
+    }
+};
+
+Kept KeptIn(const std::filesystem::path& folder) {
+    DocumentStore store(folder / "Data.db");
+    auto record = Collection<LevelData>(store, "LevelData").FindById(1);
+    Kept kept;
+    if (!record) return kept;
+    kept = Kept{record->Level, record->LevelStep, record->Multiple, record->Score,
+                record->NodeDbData.value_or(std::vector<NodeDb>{}), 0};
+    std::ifstream prefs(folder / "preferences.json");
+    auto json = nlohmann::json::parse(prefs, nullptr, false);
+    if (json.is_object()) kept.RewardLevel = json.value("RDM_cp_level", 0);
+    return kept;
+}
+
+// The board after the move with the slots the refill fills still empty.
+std::vector<NodeDb> WithHoles(const std::vector<NodeDb>& after, const std::vector<Crood>& emptied, int row) {
+    std::vector<NodeDb> board = after;
+    auto landing = StageFall::Landing(5, row, emptied);
+    for (int x = 0; x < 5; ++x)
+        for (int y = 0; y < row; ++y)
+            if (landing[x][y] == GameConst::ErrorCrood) board[static_cast<size_t>(x + y * 5)] = NodeDb{};
+    return board;
+}
+
+// Plays one move from `folder`, reading what a kill would leave before every frame, and checks each against
+// the state before the move and the state after it.
+void EveryFrameOfAMoveKeepsBeforeOrAfter(const std::filesystem::path& folder, const std::string& what) {
+    std::vector<Kept> seen;
+    std::vector<Crood> emptied;
+    int row = 0;
+    {
+        HeadlessGame game(folder);
+        ASSERT_TRUE(game.Start());
+        ASSERT_TRUE(game.Settle());
+        row = game.Get<IStage>().Row();
+        auto [a, b] = JoinablePair(game);
+        emptied = {a};
+        MoveFrames move{game, {a, b}};
+        move.Play([&](int) { seen.push_back(KeptIn(folder)); });
+        seen.push_back(KeptIn(folder));
+    }
+    const Kept& before = seen.front();
+    const Kept& after = seen.back();
+    ASSERT_FALSE(before.SameProgress(after)) << what << ": the move changed nothing";
+    const auto holes = WithHoles(after.Board, emptied, row);
+    int middle = 0;
+    for (size_t frame = 0; frame < seen.size(); ++frame) {
+        const Kept& k = seen[frame];
+        const bool isBefore = k.SameProgress(before) && k.Board == before.Board;
+        const bool isAfter = k.SameProgress(after) && (k.Board == after.Board || k.Board == holes);
+        EXPECT_TRUE(isBefore || isAfter) << what << ": a kill at frame " << frame << " leaves a mixed state (level "
+                                         << k.Level << ", step " << k.LevelStep << ", score " << k.Score << ")";
+        EXPECT_LE(k.RewardLevel, k.Level) << what << ": the reward client runs ahead of the saved level at frame "
+                                          << frame;
+        if (isAfter && k.Board == holes && k.Board != after.Board) ++middle;
+    }
+    EXPECT_GT(middle, 10) << what << ": the move's frames between its settlement and its refill";
+}
+
+}  // namespace
+
+TEST(MoveIntegrity, AKillInAnyFrameOfAMoveOrOfALevelUpLeavesTheStateBeforeOrAfterIt) {
+    TempDir dir;
+    EveryFrameOfAMoveKeepsBeforeOrAfter(dir.Path(), "a move");
+
+    // The next merge passes level 9: the step clears, the level and the multiplier rise.
+    {
+        DocumentStore store(dir / "Data.db");
+        Collection<LevelData> levels(store, "LevelData");
+        LevelData data = *levels.FindById(1);
+        data.Level = 9;
+        data.LevelStep = GameConst::LevelPassCount;
+        levels.Update(data);
+    }
+    EveryFrameOfAMoveKeepsBeforeOrAfter(dir.Path(), "a level-up");
+    Kept passed = KeptIn(dir.Path());
+    EXPECT_EQ(passed.Level, 10);
+    EXPECT_EQ(passed.LevelStep, 0);
+    EXPECT_EQ(passed.Multiple, 2);
+}
+
+// The store closed in the middle of a move, as a kill leaves it: the restart shows the move made, its new
+// tiles drawn afresh in the slots the refill had not reached.
+TEST(MoveIntegrity, ARestartAfterTheStoreClosedMidMoveShowsTheMoveMade) {
+    TempDir dir;
+    Kept settled;
+    std::vector<NodeDb> beforeBoard;
+    std::vector<Crood> emptied;
+    int row = 0;
+    {
+        HeadlessGame game(dir.Path());
+        ASSERT_TRUE(game.Start());
+        ASSERT_TRUE(game.Settle());
+        row = game.Get<IStage>().Row();
+        auto [a, b] = JoinablePair(game);
+        emptied = {a};
+        game.Drag({a, b});
+        game.Frames(20);  // the tiles are falling
+        ASSERT_FALSE(BoardIsFull(game) && game.Get<ITouch>().IsPolling());
+        settled = KeptIn(dir.Path());
+        game.Get<IWriteableInternal>().Quit();
+    }
+    HeadlessGame restarted(dir.Path());
+    ASSERT_TRUE(restarted.Start());
+    ILevel& level = restarted.Get<ILevel>();
+    EXPECT_EQ(level.Score(), settled.Score);
+    EXPECT_EQ(level.LevelStep(), settled.LevelStep);
+    const auto live = LiveBoard(restarted);
+    const auto landing = StageFall::Landing(5, row, emptied);
+    for (int x = 0; x < 5; ++x)
+        for (int y = 0; y < row; ++y) {
+            const size_t i = static_cast<size_t>(x + y * 5);
+            if (landing[x][y] == GameConst::ErrorCrood) {
+                EXPECT_EQ(settled.Board[i], NodeDb{});
+                EXPECT_GE(live[i].P, 1);
+            } else {
+                EXPECT_EQ(live[i], settled.Board[i]) << x << "," << y;
+            }
+        }
+    EXPECT_EQ(BoardFault(restarted), "");
 }
