@@ -221,7 +221,7 @@ public:
         lockDepth = _locks.Holders();
     }
     Task<void> WhenUnlocked() override { return _locks.WhenFree(); }
-    bool Locked() const override { return lockDepth > 0; }
+    bool Locked() const override { return _locks.Holders() > 0; }
     std::weak_ptr<const void> LockToken() const override { return _alive.Token(); }
     void ShowPreview(Crood c, int count) override { log.Add(fmt::format("Preview({},{},{})", c.x, c.y, count)); }
     void HidePreview() override { log.Add("HidePreview"); }
