@@ -9,7 +9,9 @@
 namespace pm {
 
 LevelController::LevelController(IWriteable& writeable, Random& random, RowSource rows)
-    : _writeable(writeable), _random(random), _rows(rows ? std::move(rows) : RowSource([] { return AdapScreenHelper::Row(); })) {
+    : _writeable(writeable),
+      _random(random),
+      _rows(rows ? std::move(rows) : RowSource([] { return AdapScreenHelper::Row(); })) {
     _levelData = OpenOrCreate(writeable, "LevelData", _levelCollection, LevelData{});
     AddRanInfo(1, 2);
     AddRanInfo(2, 5);
