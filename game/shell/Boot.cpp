@@ -61,7 +61,7 @@ Task<void> Boot::StartUp() {
     core->BindInstance<Attribution>(*_attribution);
     core->RegisterProvider(std::make_unique<AssetLoaderProvider>(_engine.Assets()));
     OstrelSdk::Install(*core, _engine.Headless());
-    core->RegisterProvider(std::make_unique<WriteableProvider>(_dataFolder.path));
+    core->RegisterProvider(std::make_unique<WriteableProvider>(_dataFolder.path, _engine.Bus(), _engine.Scheduler()));
     core->SetStartFailureCallback(
         [](const std::string& name, const std::exception& e) { Log::Error("{} --> {}", name, e.what()); });
     _core = std::move(core);
