@@ -62,12 +62,15 @@ std::string Encrypted(const char* json) {
     return Crypto::Base64Encode(Crypto::AesEncrypt(nlohmann::json::parse(json).dump(), kKey));
 }
 
-void Run(benchmark::State& state, const char* path, const std::string& body) {
+// Each iteration's body comes from makeBody(i), as every device may only submit a few times an hour.
+template <typename MakeBody>
+void Run(benchmark::State& state, const char* path, MakeBody makeBody) {
     httplib::Client client("127.0.0.1", BenchServer::Instance().Port());
     client.set_keep_alive(true);
     client.set_tcp_nodelay(true);
+    int64_t i = 0;
     for (auto _ : state) {
-        auto result = client.Post(path, body, "text/plain");
+        auto result = client.Post(path, makeBody(state.thread_index() * 100'000'000 + i++), "text/plain");
         if (!result || result->status != 200) {
             state.SkipWithError("request failed");
             break;
@@ -80,17 +83,21 @@ void Run(benchmark::State& state, const char* path, const std::string& body) {
 void BM_RewarddConfig(benchmark::State& state) {
     static const auto body = Encrypted(R"({"gameId": "Pathmerge", "system": "android",
         "packageName": "com.pathmerge.game", "deviceId": "bench", "idfa": "bench", "channel": "organic"})");
-    Run(state, "/mulitConfigV2", body);
+    Run(state, "/mulitConfigV2", [](int64_t) { return body; });
 }
 BENCHMARK(BM_RewarddConfig)->UseRealTime()->Threads(1)->Threads(4);
 
 void BM_RewarddSubmit(benchmark::State& state) {
-    static const auto body = Encrypted(R"({"gameId": "Pathmerge", "packageName": "com.pathmerge.game",
+    static const auto request = nlohmann::json::parse(R"({"gameId": "Pathmerge", "packageName": "com.pathmerge.game",
         "system": "android", "deviceId": "bench", "idfa": "bench",
         "cashInfo": {"amount": 12.5, "paypalAccount": "bench@example.com", "email": "bench@example.com",
                      "itemName": "pp_10", "itemValue": 10, "itemCurrency": "PayPal"},
         "achievement": {"RDM_active_day": "3"}})");
-    Run(state, "/submitV2", body);
+    Run(state, "/submitV2", [](int64_t i) {
+        auto body = request;
+        body["deviceId"] = "bench-" + std::to_string(getpid()) + "-" + std::to_string(i);
+        return Crypto::Base64Encode(Crypto::AesEncrypt(body.dump(), kKey));
+    });
 }
 BENCHMARK(BM_RewarddSubmit)->UseRealTime();
 

@@ -1,5 +1,5 @@
 #pragma once
-// The accepted cash-out requests (reviews), kept in an SQLite file; safe to call from several threads.
+// The cash-out requests (reviews), kept in an SQLite file; safe to call from several threads.
 #include "engine/io/SqliteDatabase.h"
 
 #include <cstdint>
@@ -22,15 +22,25 @@ struct Review {
     double itemValue = 0;
     double amount = 0;  // the whole balance the client reported
     std::string achievement;
+    std::string state = "waiting";
+};
+
+// A submission is taken, with its new id, or refused with the reason the client is given.
+struct SubmitOutcome {
+    int64_t id = 0;
+    std::string refusal;
 };
 
 class ReviewStore {
 public:
-    // Opens or creates the file (":memory:" keeps nothing). Throws SqliteError.
+    // Opens or creates the file (":memory:" keeps nothing) and brings its schema up to date. A new
+    // file is readable by its owner only: it holds the players' accounts. Throws SqliteError.
     explicit ReviewStore(const std::filesystem::path& file);
 
-    // Stores the review (its id is ignored) and returns the new id; ids are never reused.
-    int64_t Add(const Review& review);
+    // Stores the review (its id and state are ignored) unless the same device already has a pending
+    // review of the item for the account, or has sent perDeviceHour reviews in the hour before
+    // review.time. Checking and storing are one transaction. Ids are never reused.
+    SubmitOutcome Submit(const Review& review, int64_t perDeviceHour);
     std::optional<Review> Find(int64_t id);
     int64_t Count();
 
@@ -40,6 +50,8 @@ private:
     SqliteStatement _insert;
     SqliteStatement _find;
     SqliteStatement _count;
+    SqliteStatement _recent;
+    SqliteStatement _pending;
 };
 
 }  // namespace pm::rewardd

@@ -48,13 +48,14 @@ int64_t Seconds(std::chrono::system_clock::time_point t) {
 }  // namespace
 
 RewardServer::RewardServer(const RewardConfig& config, ReviewStore& store, const std::string& key, RequestLog& log,
-                           Clock clock)
+                           Clock clock, HttpLimits limits)
     : _store(store),
       _log(log),
       _clock(std::move(clock)),
       _codec(key),
       _validator(config),
-      _http(std::make_unique<httplib::Server>()) {
+      _submitsPerDeviceHour(config.Limits().submitsPerDeviceHour),
+      _http(std::make_unique<GuardedHttpServer>(limits)) {
     // The configuration never changes while the server runs, so its reply is encrypted once.
     ordered_json reply;
     reply["isSuccess"] = true;
@@ -88,6 +89,8 @@ RewardServer::RewardServer(const RewardConfig& config, ReviewStore& store, const
     });
     http.set_error_handler(httplib::Server::HandlerWithResponse(
         [](const httplib::Request&, httplib::Response& res) {
+            // A chunked body over the cap ends as a failed read, which httplib answers with 400.
+            if (GuardedHttpServer::RequestTooLarge()) res.status = 413;
             if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
             res.set_content(DefaultReason(res.status), kPlainText);
             return httplib::Server::HandlerResponse::Handled;
@@ -170,15 +173,15 @@ void RewardServer::OnSubmit(const httplib::Request& request, httplib::Response& 
         return Refuse(response, 400, e.what());
     }
 
-    ordered_json reply;
-    auto reason = _validator.Check(submit);
-    if (!reason.empty()) {
+    auto refuse = [&](const std::string& reason) {
+        ordered_json reply;
         reply["isSuccess"] = false;
         reply["msg"] = reason;
         tRequest.note = " refused: " + reason;
         response.set_content(_codec.Encode(reply), kPlainText);
-        return;
-    }
+    };
+    auto reason = _validator.Check(submit);
+    if (!reason.empty()) return refuse(reason);
 
     const auto& cash = submit.cashInfo;
     Review review;
@@ -192,8 +195,11 @@ void RewardServer::OnSubmit(const httplib::Request& request, httplib::Response& 
     review.itemValue = cash.itemValue;
     review.amount = cash.amount;
     review.achievement = submit.achievement;
-    auto id = std::to_string(_store.Add(review));
+    auto outcome = _store.Submit(review, _submitsPerDeviceHour);
+    if (!outcome.refusal.empty()) return refuse(outcome.refusal);
+    auto id = std::to_string(outcome.id);
 
+    ordered_json reply;
     reply["isSuccess"] = true;
     reply["data"] = {{"reviewId", id}, {"timestamp", review.time}};
     tRequest.note = fmt::format(" review {} accepted: {} {} for {}", id, cash.itemCurrency, cash.itemName,

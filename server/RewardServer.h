@@ -1,5 +1,6 @@
 #pragma once
 // The reward server's HTTP side: the configuration, cash-out and time endpoints over one review store.
+#include "server/GuardedHttpServer.h"
 #include "server/RequestLog.h"
 #include "server/ReviewStore.h"
 #include "server/RewardConfig.h"
@@ -13,12 +14,6 @@
 #include <mutex>
 #include <string>
 
-namespace httplib {
-class Server;
-struct Request;
-struct Response;
-}  // namespace httplib
-
 namespace pm::rewardd {
 
 class RewardServer {
@@ -28,7 +23,7 @@ public:
 
     // The configuration, store and log must outlive the server.
     RewardServer(const RewardConfig& config, ReviewStore& store, const std::string& key, RequestLog& log,
-                 Clock clock = std::chrono::system_clock::now);
+                 Clock clock = std::chrono::system_clock::now, HttpLimits limits = {});
     ~RewardServer();
     RewardServer(const RewardServer&) = delete;
     RewardServer& operator=(const RewardServer&) = delete;
@@ -51,7 +46,8 @@ private:
     WireCodec _codec;
     SubmitValidator _validator;
     std::string _configReply;
-    std::unique_ptr<httplib::Server> _http;
+    int64_t _submitsPerDeviceHour;
+    std::unique_ptr<GuardedHttpServer> _http;
 
     std::mutex _stateMutex;
     bool _stopRequested = false;

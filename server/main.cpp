@@ -1,4 +1,5 @@
 // pathmerge-rewardd: serves the reward configuration, cash-out requests and the time to the game.
+#include "server/ListenAddress.h"
 #include "server/RequestLog.h"
 #include "server/ReviewStore.h"
 #include "server/RewardConfig.h"
@@ -20,32 +21,12 @@
 namespace {
 
 namespace fs = std::filesystem;
+using pm::rewardd::ListenAddress;
 using pm::rewardd::RequestLog;
 
 constexpr const char* kDefaultKey = "Qw7rTp2Lm9Zc4Vb8";
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
-
-struct Address {
-    std::string host;
-    int port = 0;
-};
-
-std::optional<Address> ParseAddress(const std::string& text) {
-    auto colon = text.rfind(':');
-    if (colon == std::string::npos || colon == 0) return std::nullopt;
-    Address address{text.substr(0, colon), 0};
-    if (address.host.size() > 2 && address.host.front() == '[' && address.host.back() == ']') {
-        address.host = address.host.substr(1, address.host.size() - 2);
-    }
-    auto portText = text.substr(colon + 1);
-    if (portText.empty() || portText.size() > 5 || portText.find_first_not_of("0123456789") != std::string::npos) {
-        return std::nullopt;
-    }
-    address.port = std::stoi(portText);
-    if (address.port > 65535) return std::nullopt;
-    return address;
-}
 
 // Next to the built binary (build/rewardd/config.json), else where `cmake --install` puts it.
 fs::path DefaultConfigPath() {
@@ -71,6 +52,20 @@ std::string KeyFromSettings(const fs::path& file) {
     return it->get<std::string>();
 }
 
+// A key file holds the key text alone; one line break after it is allowed.
+std::string KeyFromFile(const fs::path& file) {
+    constexpr std::streamsize kMaxKeyFile = 1024;
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw std::runtime_error(file.string() + ": cannot be read");
+    std::string text(kMaxKeyFile + 1, '\0');
+    in.read(text.data(), kMaxKeyFile + 1);
+    text.resize(static_cast<size_t>(in.gcount()));
+    if (text.size() > kMaxKeyFile) throw std::runtime_error(file.string() + ": too long for a key file");
+    if (text.ends_with("\n")) text.pop_back();
+    if (text.ends_with("\r")) text.pop_back();
+    return text;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -80,12 +75,19 @@ int main(int argc, char** argv) {
     std::string dbFile = "rewardd.db";
     std::string key = kDefaultKey;
     std::string settingsFile;
+    std::string keyFile;
+    bool allowRemote = false;
     app.add_option("--listen", listen, "HOST:PORT to listen on; port 0 picks a free one")->capture_default_str();
     app.add_option("--config", configFile, "the reward configuration (JSON)")->capture_default_str();
     app.add_option("--db", dbFile, "the SQLite file of accepted reviews")->capture_default_str();
     auto* keyOption = app.add_option("--key", key, "the 16-character key text shared with the game");
-    app.add_option("--settings", settingsFile, "a settings JSON file whose \"rewardKey\" is the key")
-        ->excludes(keyOption);
+    auto* settingsOption =
+        app.add_option("--settings", settingsFile, "a settings JSON file whose \"rewardKey\" is the key")
+            ->excludes(keyOption);
+    app.add_option("--key-file", keyFile, "a file holding the key text (kept out of the process list)")
+        ->excludes(keyOption)
+        ->excludes(settingsOption);
+    app.add_flag("--allow-remote", allowRemote, "allow --listen on an address other machines can reach");
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -93,14 +95,19 @@ int main(int argc, char** argv) {
     }
 
     RequestLog log(std::cerr);
-    auto address = ParseAddress(listen);
+    auto address = ListenAddress::Parse(listen);
     if (!address) {
         log.Write("--listen: \"" + listen + "\" is not HOST:PORT");
+        return kExitUsage;
+    }
+    if (!address->IsLoopback() && !allowRemote) {
+        log.Write("--listen: \"" + listen + "\" is reachable from other machines; add --allow-remote to mean it");
         return kExitUsage;
     }
     std::optional<pm::rewardd::RewardConfig> config;
     try {
         if (!settingsFile.empty()) key = KeyFromSettings(settingsFile);
+        if (!keyFile.empty()) key = KeyFromFile(keyFile);
         if (key.size() != 16) throw std::runtime_error("the key must be 16 bytes of text (AES-128)");
         config = pm::rewardd::RewardConfig::Load(configFile);
     } catch (const std::exception& e) {
@@ -123,11 +130,11 @@ int main(int argc, char** argv) {
         int port = server.Bind(address->host, address->port);
         log.Write(fmt::format("pathmerge-rewardd: {} currencies from {}, reviews in {}",
                               config->Document()["mulit_currency"].size(), configFile, dbFile));
-        auto url = fmt::format("http://{}:{}", address->host.find(':') == std::string::npos
-                                                   ? address->host
-                                                   : "[" + address->host + "]",
-                               port);
+        auto url = address->Url(port);
         log.Write("listening on " + url);
+        if (!address->IsLoopback()) {
+            log.Write("warning: the wire is plain HTTP; put a TLS proxy in front before players reach it");
+        }
         std::cout << url << std::endl;
 
         std::thread waiter([&] {

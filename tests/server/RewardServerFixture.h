@@ -12,6 +12,7 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -54,9 +55,10 @@ protected:
     void SetUp() override {
         _config.emplace(RewardConfig::Load(SampleConfigPath()));
         _store = std::make_unique<ReviewStore>(_dir / "reviews.db");
-        _server = std::make_unique<RewardServer>(*_config, *_store, kKey, _log, [] {
-            return std::chrono::system_clock::time_point(std::chrono::milliseconds(kNowMs));
-        });
+        _server = std::make_unique<RewardServer>(
+            *_config, *_store, kKey, _log,
+            [this] { return std::chrono::system_clock::time_point(std::chrono::milliseconds(_nowMs.load())); },
+            _limits);
         _port = _server->Bind("127.0.0.1", 0);
         _thread = std::thread([this] { _server->Serve(); });
     }
@@ -94,6 +96,9 @@ protected:
         return _logText.str();
     }
 
+    // Set before SetUp (in a derived fixture's constructor) to run the server under other limits.
+    HttpLimits _limits;
+    std::atomic<int64_t> _nowMs{kNowMs};
     pm::test::TempDir _dir;
     std::ostringstream _logText;
     RequestLog _log{_logText};

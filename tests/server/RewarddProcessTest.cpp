@@ -57,6 +57,7 @@ public:
     }
 
     void Signal(int signal) { kill(_pid, signal); }
+    pid_t Pid() const { return _pid; }
 
     // Waits for the exit and returns the exit status (-1 when it did not exit normally).
     int Wait() {
@@ -93,6 +94,11 @@ TEST(RewarddProcessTest, InvalidSetupExitsWith2AndSaysWhy) {
         {{"--key", "0123456789"}, "16 bytes"},
         {{"--settings", (dir / "settings.json").string()}, "16 bytes"},
         {{"--frobnicate"}, "frobnicate"},
+        {{"--listen", "0.0.0.0:0"}, "--allow-remote"},
+        {{"--listen", "[::]:0"}, "--allow-remote"},
+        {{"--key-file", (dir / "missing.key").string()}, "cannot be read"},
+        {{"--key-file", (dir / "bad.json").string()}, "16 bytes"},
+        {{"--key-file", (dir / "bad.json").string(), "--key", "0123456789abcdef"}, "excludes"},
     };
     for (const auto& [args, message] : cases) {
         SCOPED_TRACE(args.front() + " " + args.back());
@@ -131,6 +137,38 @@ TEST(RewarddProcessTest, ServesAndStopsCleanlyOnSigintAndSigterm) {
         EXPECT_NE(log.find("stopped"), std::string::npos) << log;
         EXPECT_EQ(ReviewStore(dir / "reviews.db").Count(), 1);
     }
+}
+
+TEST(RewarddProcessTest, TheKeyFromAFileNeverShowsInTheProcessList) {
+    pm::test::TempDir dir;
+    const std::string key = "fedcba9876543210";
+    std::ofstream(dir / "key") << key << "\n";
+    Rewardd process({"--listen", "127.0.0.1:0", "--db", (dir / "reviews.db").string(), "--key-file",
+                     (dir / "key").string()});
+    auto url = process.FirstLine();
+    ASSERT_EQ(url.rfind("http://127.0.0.1:", 0), 0u) << url;
+
+    std::ifstream cmdline("/proc/" + std::to_string(process.Pid()) + "/cmdline", std::ios::binary);
+    std::string arguments((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
+    EXPECT_NE(arguments.find("--key-file"), std::string::npos);
+    EXPECT_EQ(arguments.find(key), std::string::npos);
+
+    httplib::Client client(url);
+    auto result = client.Post("/submitV2", Encrypt(ValidSubmit().dump(), key), "text/plain");
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->status, 200);
+    process.Signal(SIGTERM);
+    EXPECT_EQ(process.Wait(), 0);
+}
+
+TEST(RewarddProcessTest, ARemoteListenerNeedsItsFlagAndWarnsOfPlainHttp) {
+    pm::test::TempDir dir;
+    Rewardd process({"--listen", "0.0.0.0:0", "--allow-remote", "--db", (dir / "reviews.db").string()});
+    auto url = process.FirstLine();
+    EXPECT_EQ(url.rfind("http://0.0.0.0:", 0), 0u) << url;
+    process.Signal(SIGTERM);
+    EXPECT_EQ(process.Wait(), 0);
+    EXPECT_NE(process.Stderr().find("warning: the wire is plain HTTP"), std::string::npos);
 }
 
 }  // namespace
