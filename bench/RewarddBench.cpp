@@ -1,7 +1,7 @@
 // Requests per second that pathmerge-rewardd answers on loopback, with the server running in-process.
 #include "engine/io/Crypto.h"
 #include "server/RequestLog.h"
-#include "server/ReviewStore.h"
+#include "server/SqliteReviewStore.h"
 #include "server/RewardConfig.h"
 #include "server/RewardServer.h"
 
@@ -37,7 +37,7 @@ private:
           _log(_logFile),
           _config(RewardConfig::Load(PM_SOURCE_DIR "/assets/rewardd/config.json")),
           _store(_dbFile),
-          _server(_config, _store, kKey, _log) {
+          _server(_config, _store, kKey, _log, _metrics) {
         _port = _server.Bind("127.0.0.1", 0);
         _thread = std::thread([this] { _server.Serve(); });
     }
@@ -52,7 +52,8 @@ private:
     std::ofstream _logFile;
     RequestLog _log;
     RewardConfig _config;
-    ReviewStore _store;
+    SqliteReviewStore _store;
+    Metrics _metrics;
     RewardServer _server;
     std::thread _thread;
     int _port = 0;

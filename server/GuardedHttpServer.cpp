@@ -10,6 +10,8 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <stdexcept>
+#include <thread>
 
 namespace pm::rewardd {
 namespace {
@@ -154,6 +156,44 @@ thread_local const DeadlineStream* tStream = nullptr;
 
 GuardedHttpServer::GuardedHttpServer(HttpLimits limits) : _limits(limits) {
     new_task_queue = [workers = _limits.workers] { return new httplib::ThreadPool(workers); };
+}
+
+int GuardedHttpServer::Bind(const std::string& host, int port) {
+    // httplib's default also sets SO_REUSEPORT, which would let a second server share the port unnoticed.
+    set_socket_options([](socket_t socket) {
+        int yes = 1;
+        setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+    });
+    int bound = port == 0 ? bind_to_any_port(host) : (bind_to_port(host, port) ? port : -1);
+    if (bound <= 0) throw std::runtime_error("cannot listen on " + host + ":" + std::to_string(port));
+    return bound;
+}
+
+void GuardedHttpServer::Serve() {
+    {
+        std::lock_guard lock(_stateMutex);
+        if (_stopRequested) return;
+        _serving = true;
+    }
+    listen_after_bind();
+    std::lock_guard lock(_stateMutex);
+    _serving = false;
+}
+
+void GuardedHttpServer::Stop() {
+    // httplib ignores stop() until its accept loop runs, so wait for that unless Serve() is not in progress.
+    while (true) {
+        {
+            std::lock_guard lock(_stateMutex);
+            _stopRequested = true;
+            if (!_serving) return;
+            if (is_running()) {
+                stop();
+                return;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 bool GuardedHttpServer::RequestTooLarge() { return tStream && tStream->OverCap(); }

@@ -5,6 +5,8 @@
 
 #include <chrono>
 #include <cstddef>
+#include <mutex>
+#include <string>
 
 namespace pm::rewardd {
 
@@ -20,6 +22,13 @@ class GuardedHttpServer : public httplib::Server {
 public:
     explicit GuardedHttpServer(HttpLimits limits);
 
+    // Port 0 picks a free one; returns the bound port. Throws std::runtime_error when the address is taken.
+    int Bind(const std::string& host, int port);
+    // Answers requests on the workers until Stop(); returns at once if Stop() came first.
+    void Serve();
+    // From any thread, also before Serve() has begun; requests in progress are answered first.
+    void Stop();
+
     // True while the request answered on this thread ran past its byte cap; read by error handlers.
     static bool RequestTooLarge();
 
@@ -27,6 +36,9 @@ private:
     bool process_and_close_socket(socket_t sock) override;
 
     HttpLimits _limits;
+    std::mutex _stateMutex;
+    bool _stopRequested = false;
+    bool _serving = false;
 };
 
 }  // namespace pm::rewardd

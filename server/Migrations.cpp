@@ -32,6 +32,17 @@ const std::vector<Migration>& Migrations() {
         {2,
          "ALTER TABLE reviews ADD COLUMN state TEXT NOT NULL DEFAULT 'waiting';"
          "CREATE INDEX reviews_device_time ON reviews (device_id, time)"},
+        {3,
+         "CREATE TABLE review_events ("
+         " id {id},"
+         " review_id BIGINT NOT NULL REFERENCES reviews (id),"
+         " time BIGINT NOT NULL,"
+         " operator TEXT NOT NULL,"
+         " action TEXT NOT NULL,"
+         " reason TEXT NOT NULL);"
+         "CREATE INDEX review_events_review ON review_events (review_id, id);"
+         "CREATE INDEX reviews_state ON reviews (state, id);"
+         "CREATE INDEX reviews_currency ON reviews (currency, id)"},
     };
     return steps;
 }

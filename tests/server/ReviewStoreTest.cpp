@@ -1,4 +1,4 @@
-#include "server/ReviewStore.h"
+#include "server/SqliteReviewStore.h"
 
 #include "tests/support/TempDir.h"
 
@@ -28,12 +28,12 @@ TEST(ReviewStoreTest, ReviewsSurviveReopeningAndIdsKeepGrowing) {
     int64_t first = 0;
     int64_t second = 0;
     {
-        ReviewStore store(dir / "reviews.db");
+        SqliteReviewStore store(dir / "reviews.db");
         first = store.Submit(Sample("a@example.com", 30.25), 10).id;
         second = store.Submit(Sample("b@example.com", 25), 10).id;
         EXPECT_GT(second, first);
     }
-    ReviewStore store(dir / "reviews.db");
+    SqliteReviewStore store(dir / "reviews.db");
     EXPECT_EQ(store.Count(), 2);
     auto found = store.Find(first);
     ASSERT_TRUE(found);
@@ -49,7 +49,7 @@ TEST(ReviewStoreTest, ReviewsSurviveReopeningAndIdsKeepGrowing) {
 }
 
 TEST(ReviewStoreTest, TextIsStoredAsItCameAndUnknownIdsAreEmpty) {
-    ReviewStore store(":memory:");
+    SqliteReviewStore store(":memory:");
     auto hostile = Sample("x'); DROP TABLE reviews; --@example.com", 25);
     hostile.deviceId = std::string("nul\0inside", 10);
     auto id = store.Submit(hostile, 10).id;
@@ -63,7 +63,7 @@ TEST(ReviewStoreTest, TextIsStoredAsItCameAndUnknownIdsAreEmpty) {
 
 TEST(ReviewStoreTest, ANewFileIsReadableByItsOwnerOnly) {
     pm::test::TempDir dir;
-    ReviewStore store(dir / "reviews.db");
+    SqliteReviewStore store(dir / "reviews.db");
     store.Submit(Sample("a@example.com", 30), 10);
     for (const char* name : {"reviews.db", "reviews.db-wal"}) {
         struct stat info {};
@@ -86,7 +86,7 @@ TEST(ReviewStoreTest, AFileOfTheFirstServerIsBroughtUpToDate) {
             " achievement) VALUES (1700000000, 'device-1', 'Pathmerge', 'a@example.com', 'a@example.com',"
             " 'Amazon', 'am_25', 25, 30, '{}')");
     }
-    ReviewStore store(dir / "reviews.db");
+    SqliteReviewStore store(dir / "reviews.db");
     auto old = store.Find(1);
     ASSERT_TRUE(old);
     EXPECT_EQ(old->state, "waiting");
@@ -96,7 +96,7 @@ TEST(ReviewStoreTest, AFileOfTheFirstServerIsBroughtUpToDate) {
 }
 
 TEST(ReviewStoreTest, RefusedSubmissionsStoreNothing) {
-    ReviewStore store(":memory:");
+    SqliteReviewStore store(":memory:");
     EXPECT_GT(store.Submit(Sample("a@example.com", 30), 2).id, 0);
     EXPECT_FALSE(store.Submit(Sample("a@example.com", 30), 2).refusal.empty());
     EXPECT_GT(store.Submit(Sample("b@example.com", 30), 2).id, 0);

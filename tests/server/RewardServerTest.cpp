@@ -165,7 +165,7 @@ TEST_F(RewardServerTest, StorageFailureIsAnErrorNotAnAcceptance) {
 }
 
 TEST_F(RewardServerTest, ASecondServerCannotTakeTheSamePort) {
-    RewardServer second(*_config, *_store, kKey, _log);
+    RewardServer second(*_config, *_store, kKey, _log, _metrics);
     EXPECT_THROW(second.Bind("127.0.0.1", _port), std::runtime_error);
 }
 

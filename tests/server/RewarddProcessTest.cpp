@@ -135,7 +135,7 @@ TEST(RewarddProcessTest, ServesAndStopsCleanlyOnSigintAndSigterm) {
         auto log = process.Stderr();
         EXPECT_NE(log.find(signal == SIGINT ? "SIGINT: stopping" : "SIGTERM: stopping"), std::string::npos) << log;
         EXPECT_NE(log.find("stopped"), std::string::npos) << log;
-        EXPECT_EQ(ReviewStore(dir / "reviews.db").Count(), 1);
+        EXPECT_EQ(SqliteReviewStore(dir / "reviews.db").Count(), 1);
     }
 }
 
