@@ -102,6 +102,8 @@ PostgresReviewStore::PostgresReviewStore(const std::string& uri, size_t connecti
             if (PQstatus(connection) != CONNECTION_OK) {
                 throw PostgresError(std::string("PostgreSQL: cannot connect: ") + PQerrorMessage(connection));
             }
+            // Notices ("already exists, skipping") would go to stderr outside the one-line-per-request log.
+            PQsetNoticeProcessor(connection, [](void*, const char*) {}, nullptr);
             _idle.push_back(connection);
         }
         Lease lease(*this);
