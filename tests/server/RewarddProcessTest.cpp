@@ -2,11 +2,14 @@
 #include "tests/server/RewardServerFixture.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
+#include <thread>
 #include <vector>
 
 namespace pm::rewardd::test {
@@ -67,6 +70,19 @@ public:
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
+    // What stderr holds right now, without waiting for the end.
+    std::string StderrSoFar() {
+        std::string text;
+        char buffer[4096];
+        pollfd entry{_err, POLLIN, 0};
+        while (poll(&entry, 1, 0) > 0) {
+            auto n = read(_err, buffer, sizeof(buffer));
+            if (n <= 0) break;
+            text.append(buffer, static_cast<size_t>(n));
+        }
+        return text;
+    }
+
     std::string Stderr() {
         std::string text;
         char buffer[4096];
@@ -99,6 +115,10 @@ TEST(RewarddProcessTest, InvalidSetupExitsWith2AndSaysWhy) {
         {{"--key-file", (dir / "missing.key").string()}, "cannot be read"},
         {{"--key-file", (dir / "bad.json").string()}, "16 bytes"},
         {{"--key-file", (dir / "bad.json").string(), "--key", "0123456789abcdef"}, "excludes"},
+        {{"--admin-listen", "127.0.0.1:0"}, "no token, no console"},
+        {{"--admin-listen", "0.0.0.0:0", "--admin-token-file", (dir / "bad.json").string()}, "--allow-remote"},
+        {{"--admin-listen", "127.0.0.1:0", "--admin-token-file", (dir / "bad.json").string()}, "bad.json:1: an operator name"},
+        {{"--admin-token-file", (dir / "bad.json").string()}, "requires --admin-listen"},
     };
     for (const auto& [args, message] : cases) {
         SCOPED_TRACE(args.front() + " " + args.back());
@@ -158,6 +178,68 @@ TEST(RewarddProcessTest, TheKeyFromAFileNeverShowsInTheProcessList) {
     ASSERT_TRUE(result);
     EXPECT_EQ(result->status, 200);
     process.Signal(SIGTERM);
+    EXPECT_EQ(process.Wait(), 0);
+}
+
+// Waits until the log the process has written so far holds the text (the log is read through a pipe).
+bool LogShows(Rewardd& process, std::string& log, const std::string& text) {
+    for (int i = 0; i < 200 && log.find(text) == std::string::npos; ++i) {
+        log += process.StderrSoFar();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return log.find(text) != std::string::npos;
+}
+
+TEST(RewarddProcessTest, SighupTakesAGoodConfigurationAndKeepsTheOldOneForABrokenOne) {
+    pm::test::TempDir dir;
+    std::ifstream sample(SampleConfigPath());
+    auto document = nlohmann::ordered_json::parse(sample);
+    std::ofstream(dir / "config.json") << document.dump();
+    Rewardd process({"--listen", "127.0.0.1:0", "--db", (dir / "reviews.db").string(), "--config",
+                     (dir / "config.json").string()});
+    auto url = process.FirstLine();
+    ASSERT_EQ(url.rfind("http://127.0.0.1:", 0), 0u) << url;
+    httplib::Client client(url);
+    auto firstItem = [&] {
+        auto result = client.Post("/mulitConfigV2", Encrypt(ValidConfigRequest().dump()), "text/plain");
+        return result ? Decrypt(result->body)["data"]["mulit_currency"][0]["item_configs"][0]["item_name"] : "";
+    };
+    EXPECT_EQ(firstItem(), "pp_10");
+
+    document["mulit_currency"][0]["item_configs"][0]["item_name"] = "pp_10_new";
+    std::ofstream(dir / "config.json", std::ios::trunc) << document.dump();
+    process.Signal(SIGHUP);
+    std::string log;
+    ASSERT_TRUE(LogShows(process, log, "SIGHUP: configuration reloaded")) << log;
+    EXPECT_EQ(firstItem(), "pp_10_new");
+
+    std::ofstream(dir / "config.json", std::ios::trunc) << R"({"mulit_currency": [)";
+    process.Signal(SIGHUP);
+    ASSERT_TRUE(LogShows(process, log, "SIGHUP: configuration kept, the new one is invalid")) << log;
+    EXPECT_EQ(firstItem(), "pp_10_new");
+
+    process.Signal(SIGTERM);
+    EXPECT_EQ(process.Wait(), 0);
+}
+
+TEST(RewarddProcessTest, TheAdminListenerServesHealthBesideTheGame) {
+    pm::test::TempDir dir;
+    std::ofstream(dir / "tokens") << "alice:0123456789abcdef0123\n";
+    Rewardd process({"--listen", "127.0.0.1:0", "--db", (dir / "reviews.db").string(), "--admin-listen",
+                     "127.0.0.1:0", "--admin-token-file", (dir / "tokens").string()});
+    auto url = process.FirstLine();
+    auto admin = process.FirstLine();
+    ASSERT_EQ(admin.rfind("admin http://127.0.0.1:", 0), 0u) << admin;
+    httplib::Client game(url);
+    ASSERT_EQ(game.Post("/submitV2", Encrypt(ValidSubmit().dump()), "text/plain")->status, 200);
+    httplib::Client console(admin.substr(6));
+    auto health = console.Get("/healthz");
+    ASSERT_TRUE(health);
+    EXPECT_EQ(health->body, "ok\n");
+    auto metrics = console.Get("/metrics");
+    ASSERT_TRUE(metrics);
+    EXPECT_NE(metrics->body.find(R"(listener="game",route="/submitV2",status="200"} 1)"), std::string::npos);
+    process.Signal(SIGINT);
     EXPECT_EQ(process.Wait(), 0);
 }
 
