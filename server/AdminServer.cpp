@@ -110,7 +110,7 @@ AdminServer::AdminServer(ReviewStore& store, OperatorAccess& access, RequestLog&
         {"Content-Security-Policy", "default-src 'none'; style-src 'self'; form-action 'self'; frame-ancestors 'none'"},
         {"X-Frame-Options", "DENY"},
         {"X-Content-Type-Options", "nosniff"},
-        {"Referrer-Policy", "no-referrer"},
+        {"Referrer-Policy", "same-origin"},
         {"Cache-Control", "no-store"},
     });
     auto bind = [this](void (AdminServer::*handler)(const httplib::Request&, httplib::Response&)) {
@@ -146,6 +146,7 @@ bool AdminServer::SameOrigin(const httplib::Request& request, httplib::Response&
     bool foreign = site == "cross-site" || site == "same-site" ||
                    (!origin.empty() && origin != "http://" + request.get_header_value("Host"));
     if (!foreign) return true;
+    RequestTrace::Note(" cross-site: Origin \"" + origin + "\", Sec-Fetch-Site \"" + site + "\"");
     response.status = 403;
     response.set_content("cross-site request refused", "text/plain");
     return false;
