@@ -1,4 +1,5 @@
 // The built pathmerge-rewardd binary: start-up checks, exit codes and stopping on signals.
+#include "tests/server/PostgresCluster.h"
 #include "tests/server/RewardServerFixture.h"
 
 #include <fcntl.h>
@@ -241,6 +242,46 @@ TEST(RewarddProcessTest, TheAdminListenerServesHealthBesideTheGame) {
     EXPECT_NE(metrics->body.find(R"(listener="game",route="/submitV2",status="200"} 1)"), std::string::npos);
     process.Signal(SIGINT);
     EXPECT_EQ(process.Wait(), 0);
+}
+
+TEST(RewarddProcessTest, TwoProcessesOnOnePostgresServeOneGame) {
+    if (!PostgresCluster::BinDir()) GTEST_SKIP() << "PostgreSQL is not installed (Debian package postgresql)";
+    auto db = PostgresCluster::Shared().NewDatabase();
+    pm::test::TempDir dir;
+    std::ofstream(dir / "tokens") << "alice:0123456789abcdef0123\n";
+    Rewardd first({"--listen", "127.0.0.1:0", "--db", db});
+    Rewardd second({"--listen", "127.0.0.1:0", "--db", db, "--admin-listen", "127.0.0.1:0", "--admin-token-file",
+                    (dir / "tokens").string()});
+    httplib::Client one(first.FirstLine());
+    httplib::Client two(second.FirstLine());
+    auto admin = second.FirstLine();
+
+    auto accepted = one.Post("/submitV2", Encrypt(ValidSubmit().dump()), "text/plain");
+    ASSERT_TRUE(accepted);
+    auto id = Decrypt(accepted->body)["data"]["reviewId"].get<std::string>();
+    auto repeat = two.Post("/submitV2", Encrypt(ValidSubmit().dump()), "text/plain");
+    ASSERT_TRUE(repeat);
+    EXPECT_EQ(Decrypt(repeat->body)["msg"], "a cash-out of this item for this account is already pending");
+    auto other = ValidSubmit();
+    other["deviceId"] = "device-2";
+    auto secondId = Decrypt(two.Post("/submitV2", Encrypt(other.dump()), "text/plain")->body)["data"]["reviewId"];
+    EXPECT_NE(secondId, id);
+
+    // The console of the second process shows what the first one took.
+    httplib::Client console(admin.substr(6));
+    auto login = console.Post("/login", {{"Origin", admin.substr(6)}}, httplib::Params{{"token", "0123456789abcdef0123"}});
+    ASSERT_TRUE(login);
+    auto cookie = login->get_header_value("Set-Cookie");
+    auto page = console.Get(("/reviews/" + id).c_str(), {{"Cookie", cookie.substr(0, cookie.find(';'))}});
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->status, 200);
+    EXPECT_NE(page->body.find("jane.doe@example.com"), std::string::npos);
+
+    first.Signal(SIGTERM);
+    second.Signal(SIGTERM);
+    EXPECT_EQ(first.Wait(), 0);
+    EXPECT_EQ(second.Wait(), 0);
+    EXPECT_EQ(second.Stderr().find("0123456789abcdef0123"), std::string::npos);
 }
 
 TEST(RewarddProcessTest, ARemoteListenerNeedsItsFlagAndWarnsOfPlainHttp) {
