@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <spdlog/fmt/fmt.h>
 
+#include <cctype>
 #include <ctime>
 
 namespace pm::rewardd {
@@ -40,9 +41,25 @@ std::string Option(const std::string& value, const std::string& label, const std
                        value == selected ? " selected" : "", ConsolePages::Escape(label));
 }
 
+// A query-string value, percent-encoded; the result still goes through Escape inside an attribute.
+std::string UrlValue(const std::string& text) {
+    std::string out;
+    for (unsigned char c : text) {
+        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
+            out += static_cast<char>(c);
+        } else {
+            out += fmt::format("%{:02X}", c);
+        }
+    }
+    return out;
+}
+
+std::string FilterText(const ReviewQuery& query) {
+    return ConsolePages::Escape("state=" + UrlValue(query.state) + "&currency=" + UrlValue(query.currency));
+}
+
 std::string QueryText(const ReviewQuery& query, int64_t offset) {
-    return fmt::format("state={}&currency={}&offset={}", ConsolePages::Escape(query.state),
-                       ConsolePages::Escape(query.currency), offset);
+    return FilterText(query) + "&amp;offset=" + std::to_string(offset);
 }
 
 std::string Hidden(const PageFrame& frame) {
@@ -144,11 +161,11 @@ std::string ConsolePages::Queue(const PageFrame& frame, const QueueView& view) {
         "<h1>Review queue</h1><form class=\"filters\" method=\"get\" action=\"/reviews\">"
         "<label>State<select name=\"state\">{}</select></label>"
         "<label>Currency<select name=\"currency\">{}</select></label><button>Filter</button>"
-        "<a href=\"/export.csv?state={}&currency={}\">Export CSV</a></form>"
+        "<a href=\"/export.csv?{}\">Export CSV</a></form>"
         "<div class=\"pager\">{}</div><div class=\"scroll\"><table><thead><tr><th>Review</th>"
         "<th class=\"hide-narrow\">Received</th><th>Currency</th><th>Item</th><th class=\"num\">Value</th>"
         "<th>Account</th><th class=\"hide-narrow\">E-mail</th><th>State</th></tr></thead><tbody>{}</tbody></table></div>",
-        states, currencies, Escape(query.state), Escape(query.currency), pager, rows);
+        states, currencies, FilterText(query), pager, rows);
     return Layout("Queue", &frame, body);
 }
 

@@ -68,7 +68,7 @@ struct DecisionOutcome {
 
 class ReviewStore {
 public:
-    // The limit of the cap on one CSV export or one page.
+    // The most rows one page or one CSV export holds.
     static constexpr int64_t kMaxRows = 100'000;
 
     virtual ~ReviewStore() = default;
