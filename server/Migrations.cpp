@@ -43,6 +43,8 @@ const std::vector<Migration>& Migrations() {
          "CREATE INDEX review_events_review ON review_events (review_id, id);"
          "CREATE INDEX reviews_state ON reviews (state, id);"
          "CREATE INDEX reviews_currency ON reviews (currency, id)"},
+        // Without it SQLite looks for a pending repeat through the currency index, scanning every review of it.
+        {4, "CREATE INDEX reviews_repeat ON reviews (device_id, currency, item, account)"},
     };
     return steps;
 }
