@@ -34,6 +34,13 @@ void Redirect(httplib::Response& response, const std::string& to) {
     response.set_header("Location", to);
 }
 
+// A refusal in plain text; the note keeps its reason in the log, as the body may go out compressed.
+void Refuse(httplib::Response& response, int status, const std::string& reason) {
+    response.status = status;
+    response.set_content(reason, "text/plain");
+    RequestTrace::Note(" (" + reason + ")");
+}
+
 void Html(httplib::Response& response, int status, const std::string& page) {
     response.status = status;
     response.set_content(page, kHtml);
@@ -147,8 +154,7 @@ bool AdminServer::SameOrigin(const httplib::Request& request, httplib::Response&
                    (!origin.empty() && origin != "http://" + request.get_header_value("Host"));
     if (!foreign) return true;
     RequestTrace::Note(" cross-site: Origin \"" + origin + "\", Sec-Fetch-Site \"" + site + "\"");
-    response.status = 403;
-    response.set_content("cross-site request refused", "text/plain");
+    Refuse(response, 403, "cross-site request refused");
     return false;
 }
 
@@ -159,16 +165,14 @@ std::optional<AdminServer::Signed> AdminServer::SignedIn(const httplib::Request&
         if (request.method == "GET") {
             Redirect(response, "/login");
         } else {
-            response.status = 401;
-            response.set_content("sign in first", "text/plain");
+            Refuse(response, 401, "sign in first");
         }
         return std::nullopt;
     }
     if (request.method == "POST") {
         if (!SameOrigin(request, response)) return std::nullopt;
         if (!OperatorAccess::SameText(request.get_param_value("csrf"), session->csrfToken)) {
-            response.status = 403;
-            response.set_content("the form is stale or came from another site", "text/plain");
+            Refuse(response, 403, "the form is stale or came from another site");
             return std::nullopt;
         }
     }
@@ -268,8 +272,7 @@ void AdminServer::OnHealth(const httplib::Request&, httplib::Response& response)
         _store.Ping();
         response.set_content("ok\n", "text/plain");
     } catch (const std::exception& e) {
-        response.status = 503;
-        response.set_content(std::string("store unreachable: ") + e.what(), "text/plain");
+        Refuse(response, 503, std::string("store unreachable: ") + e.what());
     }
 }
 

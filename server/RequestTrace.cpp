@@ -45,6 +45,7 @@ void RequestTrace::Install(GuardedHttpServer& http, RequestLog& log, Metrics& me
         if (GuardedHttpServer::RequestTooLarge()) res.status = 413;
         if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
         res.set_content(DefaultReason(res.status), kPlainText);
+        if (tContext.note.empty()) tContext.note = std::string(" (") + DefaultReason(res.status) + ")";
         return httplib::Server::HandlerResponse::Handled;
     }));
     http.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr error) {
@@ -67,7 +68,6 @@ void RequestTrace::Install(GuardedHttpServer& http, RequestLog& log, Metrics& me
             seconds = taken.count();
             elapsed = fmt::format("{:.2f}", seconds * 1000);
         }
-        if (tContext.note.empty() && res.status >= 400 && res.body.size() < 200) tContext.note = " (" + res.body + ")";
         log.Write(fmt::format("{}{} {} {} {} ms{}", listener == "game" ? "" : listener + " ", req.method, req.path,
                               res.status, elapsed, tContext.note));
         metrics.Record(listener, routeOf(req.path), res.status, seconds);

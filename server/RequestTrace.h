@@ -14,7 +14,8 @@ class RequestTrace {
 public:
     using RouteOf = std::function<std::string(const std::string& path)>;
 
-    // Appended to the request's log line, e.g. " refused: unknown item".
+    // Appended to the request's log line, e.g. " refused: unknown item". Handlers note their own
+    // refusals: by the time the line is written the body may have gone out compressed.
     static void Note(const std::string& note);
 
     // Times every request, gives error answers a plain-text reason (413 also for chunked bodies

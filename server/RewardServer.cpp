@@ -19,6 +19,7 @@ constexpr const char* kPlainText = "text/plain";
 void Refuse(httplib::Response& response, int status, const std::string& reason) {
     response.status = status;
     response.set_content(reason, kPlainText);
+    RequestTrace::Note(" (" + reason + ")");
 }
 
 int64_t Seconds(std::chrono::system_clock::time_point t) {

@@ -191,5 +191,16 @@ TEST_F(RewardServerFixture, EachDeviceHasItsHourlyAllowanceOfSubmissions) {
     EXPECT_EQ(_store->Count(), 7);
 }
 
+// Answers go out compressed to a client that asks; the log line must still carry the reason.
+TEST_F(RewardServerFixture, TheLogKeepsTheReasonWhenTheAnswerIsCompressed) {
+    httplib::Client client("127.0.0.1", _port);
+    auto result = client.Post("/submitV2", {{"Accept-Encoding", "gzip, br"}}, std::string(300, 'A'), "text/plain");
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->status, 400);
+    auto log = LogAfterStop();
+    EXPECT_NE(log.find("POST /submitV2 400 "), std::string::npos) << log;
+    EXPECT_NE(log.find("(body does not decrypt with the server key)"), std::string::npos) << log;
+}
+
 }  // namespace
 }  // namespace pm::rewardd::test

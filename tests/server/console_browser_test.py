@@ -24,7 +24,9 @@ try:
     from PIL import Image
     from selenium import webdriver
     from selenium.webdriver.chrome.service import Service
+    from selenium.common.exceptions import TimeoutException
     from selenium.webdriver.common.by import By
+    from selenium.webdriver.support.ui import WebDriverWait
 except ImportError:
     print("SKIPPED: python3-selenium or python3-pil is not installed")
     sys.exit(SKIP)
@@ -54,6 +56,14 @@ def submit(game_url, account):
     return reply["data"]["reviewId"]
 
 
+def wait_for(driver, text):
+    """Clicks return before the next page has loaded: wait for what it must show."""
+    try:
+        WebDriverWait(driver, 10).until(lambda d: text in d.page_source)
+    except TimeoutException:
+        raise AssertionError(f"the page never showed {text!r}: {driver.page_source[:800]}")
+
+
 def check_queue_screenshot(path):
     image = Image.open(path).convert("RGB")
     assert image.width >= 800 and image.height >= 500, image.size
@@ -69,6 +79,8 @@ def evil_site(target):
             '<input name="decision" value="reject"><input name="reason" value="forged"></form></body></html>')
 
     class Handler(http.server.BaseHTTPRequestHandler):
+        timeout = 2  # a connection the browser opened ahead and never used must not hold the server
+
         def do_GET(self):
             self.send_response(200)
             self.send_header("Content-Type", "text/html")
@@ -78,7 +90,8 @@ def evil_site(target):
         def log_message(self, *args):
             pass
 
-    server = http.server.HTTPServer(("127.0.0.1", 0), Handler)
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+    server.daemon_threads = True
     threading.Thread(target=server.serve_forever, daemon=True).start()
     return server
 
@@ -115,10 +128,11 @@ def main():
         assert driver.current_url.endswith("/login"), driver.current_url
         driver.find_element(By.NAME, "token").send_keys("not-the-token-at-all")
         driver.find_element(By.TAG_NAME, "button").click()
-        assert "That token is not valid." in driver.page_source, driver.page_source[:600]
+        wait_for(driver, "That token is not valid.")
 
         driver.find_element(By.NAME, "token").send_keys(TOKEN)
         driver.find_element(By.TAG_NAME, "button").click()
+        wait_for(driver, "Review queue")
         assert driver.current_url.endswith("/reviews"), driver.current_url
         body = driver.find_element(By.TAG_NAME, "body").text
         assert "j***@example.com" in body and "jane.doe" not in body, body
@@ -138,10 +152,10 @@ def main():
         assert driver.find_element(By.CSS_SELECTOR, "h1 .state").text == "waiting"
 
         driver.find_element(By.XPATH, "//button[text()='Approve']").click()
-        assert "Approved." in driver.page_source
+        wait_for(driver, "Approved.")
         assert driver.find_element(By.CSS_SELECTOR, "h1 .state").text == "approved"
         driver.find_element(By.XPATH, "//button[text()='Mark paid']").click()
-        assert "Marked paid." in driver.page_source
+        wait_for(driver, "Marked paid.")
         assert driver.find_element(By.CSS_SELECTOR, "h1 .state").text == "paid"
         history = driver.find_element(By.TAG_NAME, "table").text
         assert "alice" in history and "paid" in history, history
@@ -155,7 +169,7 @@ def main():
         driver.get(admin_url + "/reviews")
         driver.save_screenshot(os.path.join(shots, "console-queue-phone.png"))
     except BaseException:
-        print(open(os.path.join(work, "rewardd.log")).read()[-3000:])
+        print(open(os.path.join(work, "rewardd.log"), errors="replace").read()[-3000:])
         raise
     finally:
         if driver:
