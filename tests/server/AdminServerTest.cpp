@@ -238,14 +238,19 @@ TEST_F(AdminServerTest, HealthAndMetricsNeedNoSession) {
     ASSERT_TRUE(health);
     EXPECT_EQ(health->status, 200);
     EXPECT_EQ(health->body, "ok\n");
-    auto metrics = Client().Get("/metrics");
-    ASSERT_TRUE(metrics);
-    EXPECT_EQ(metrics->status, 200);
-    EXPECT_NE(metrics->body.find("# TYPE pathmerge_rewardd_requests_total counter"), std::string::npos);
-    EXPECT_NE(metrics->body.find(R"(pathmerge_rewardd_requests_total{listener="admin",route="/reviews",status="200"} 1)"),
-              std::string::npos)
-        << metrics->body;
-    EXPECT_NE(metrics->body.find(R"(pathmerge_rewardd_request_seconds_count{listener="admin",route="/login"} 1)"),
+    // A worker counts a request just after answering it, so the count may lag the answer a moment.
+    const std::string reviews = R"(pathmerge_rewardd_requests_total{listener="admin",route="/reviews",status="200"} 1)";
+    std::string metrics;
+    for (int i = 0; i < 200 && metrics.find(reviews) == std::string::npos; ++i) {
+        auto result = Client().Get("/metrics");
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->status, 200);
+        metrics = result->body;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_NE(metrics.find("# TYPE pathmerge_rewardd_requests_total counter"), std::string::npos);
+    EXPECT_NE(metrics.find(reviews), std::string::npos) << metrics;
+    EXPECT_NE(metrics.find(R"(pathmerge_rewardd_request_seconds_count{listener="admin",route="/login"} 1)"),
               std::string::npos);
 
     SqliteDatabase(_dir / "reviews.db", false).Execute("DROP TABLE schema_version");

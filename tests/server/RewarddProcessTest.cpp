@@ -237,9 +237,15 @@ TEST(RewarddProcessTest, TheAdminListenerServesHealthBesideTheGame) {
     auto health = console.Get("/healthz");
     ASSERT_TRUE(health);
     EXPECT_EQ(health->body, "ok\n");
-    auto metrics = console.Get("/metrics");
-    ASSERT_TRUE(metrics);
-    EXPECT_NE(metrics->body.find(R"(listener="game",route="/submitV2",status="200"} 1)"), std::string::npos);
+    // A worker counts a request just after answering it, so the count may lag the answer a moment.
+    std::string metrics;
+    for (int i = 0; i < 200 && metrics.find(R"(route="/submitV2",status="200"} 1)") == std::string::npos; ++i) {
+        auto result = console.Get("/metrics");
+        ASSERT_TRUE(result);
+        metrics = result->body;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_NE(metrics.find(R"(listener="game",route="/submitV2",status="200"} 1)"), std::string::npos) << metrics;
     process.Signal(SIGINT);
     EXPECT_EQ(process.Wait(), 0);
 }
