@@ -1,6 +1,6 @@
 #include "engine/core/Log.h"
 
-#include <spdlog/sinks/basic_file_sink.h>
+#include <spdlog/sinks/rotating_file_sink.h>
 #include <spdlog/sinks/stdout_sinks.h>
 #include <spdlog/spdlog.h>
 
@@ -36,9 +36,9 @@ void Log::Write(Level level, std::string_view text) {
     for (auto* c : s.captures) c->_lines.push_back({level, std::string(text)});
 }
 
-void Log::OpenFile(const std::filesystem::path& file) {
+void Log::OpenFile(const std::filesystem::path& file, size_t maxBytes) {
     auto& s = State();
-    auto sink = std::make_shared<spdlog::sinks::basic_file_sink_st>(file.string(), false);
+    auto sink = std::make_shared<spdlog::sinks::rotating_file_sink_st>(file.string(), maxBytes, 1);
     s.fileLogger = std::make_shared<spdlog::logger>("pathmerge-file", sink);
     s.fileLogger->set_pattern("%Y-%m-%d %H:%M:%S.%e [%l] %v");
     s.fileLogger->flush_on(spdlog::level::info);
