@@ -14,6 +14,7 @@ struct LogState {
     std::shared_ptr<spdlog::logger> fileLogger;
     std::vector<Log::Capture*> captures;
     bool quiet = false;
+    bool silent = false;
 
     LogState() {
         stderrLogger = std::make_shared<spdlog::logger>("pathmerge", std::make_shared<spdlog::sinks::stderr_sink_st>());
@@ -31,7 +32,7 @@ LogState& State() {
 void Log::Write(Level level, std::string_view text) {
     auto& s = State();
     auto spdLevel = level == Level::Error ? spdlog::level::err : spdlog::level::info;
-    if (!s.quiet || level == Level::Error) s.stderrLogger->log(spdLevel, "{}", text);
+    if (!s.silent && (!s.quiet || level == Level::Error)) s.stderrLogger->log(spdLevel, "{}", text);
     if (s.fileLogger) s.fileLogger->log(spdLevel, "{}", text);
     for (auto* c : s.captures) c->_lines.push_back({level, std::string(text)});
 }
@@ -47,6 +48,8 @@ void Log::OpenFile(const std::filesystem::path& file, size_t maxBytes) {
 void Log::CloseFile() { State().fileLogger.reset(); }
 
 void Log::SetQuiet(bool quiet) { State().quiet = quiet; }
+
+void Log::SetSilent(bool silent) { State().silent = silent; }
 
 Log::Capture::Capture() { State().captures.push_back(this); }
 

@@ -36,6 +36,8 @@ public:
     static void CloseFile();
     // Silences stderr (headless tests stay readable); the file and captures still receive lines.
     static void SetQuiet(bool quiet);
+    // No stderr at all, errors included: fuzzing runs millions of inputs through code that logs.
+    static void SetSilent(bool silent);
 
     // Collects every line written while it lives.
     class Capture {
