@@ -109,7 +109,8 @@ void MediationSimulator::Show(MediationFormat format, const std::string& placeme
         return;
     }
 
-    Showing& s = _showing.emplace();
+    _showing = std::make_unique<Showing>();
+    Showing& s = *_showing;
     s.serial = ++_showSerial;
     s.format = format;
     s.placement = placement;

@@ -15,7 +15,6 @@
 #include <deque>
 #include <map>
 #include <memory>
-#include <optional>
 #include <string>
 #include <utility>
 
@@ -53,7 +52,7 @@ public:
     void ShowBanner(const std::string& unitId, BannerPosition position);
     void HideBanner();
 
-    bool IsShowing() const { return _showing.has_value(); }
+    bool IsShowing() const { return _showing != nullptr; }
     // Ends the advert on screen; before the video is over that earns no reward. The close button calls it.
     void Close();
     // A press on the advert itself.
@@ -105,7 +104,7 @@ private:
     std::array<MediationFullscreenListener*, 2> _listeners{};
     MediationBannerListener* _bannerListener = nullptr;
     std::map<SlotKey, Slot> _slots;
-    std::optional<Showing> _showing;
+    std::unique_ptr<Showing> _showing;
     uint64_t _showSerial = 0;
     NodeHandle _banner;
     std::string _bannerUnitId;

@@ -31,15 +31,26 @@ const json& Section(const json& j, const char* key, const std::string& where) {
 }  // namespace
 
 Settings Settings::Parse(const std::string& text, const std::string& origin) {
+    auto lineAt = [&](size_t byte) {
+        auto upTo = text.substr(0, std::min(text.size(), byte));
+        return std::to_string(1 + std::count(upTo.begin(), upTo.end(), '\n'));
+    };
     json j;
     try {
         j = json::parse(text);
     } catch (const json::parse_error& e) {
-        auto upTo = text.substr(0, std::min(text.size(), static_cast<size_t>(e.byte)));
-        auto line = 1 + std::count(upTo.begin(), upTo.end(), '\n');
         std::string reason = e.what();
         if (auto at = reason.find("syntax error"); at != std::string::npos) reason = reason.substr(at);
-        throw SettingsError(origin + ":" + std::to_string(line) + ": " + reason);
+        throw SettingsError(origin + ":" + lineAt(e.byte) + ": " + reason);
+    } catch (const json::out_of_range& e) {
+        // A number beyond a double ("number overflow parsing '1e400'"); the parser gives no position, so the
+        // line is that of the number's text.
+        std::string reason = e.what();
+        auto quote = reason.find('\'');
+        std::string number = quote == std::string::npos ? "" : reason.substr(quote + 1, reason.rfind('\'') - quote - 1);
+        size_t at = number.empty() ? std::string::npos : text.find(number);
+        throw SettingsError(origin + ":" + lineAt(at == std::string::npos ? 0 : at) + ": number out of range: " +
+                            number);
     }
     if (!j.is_object()) throw SettingsError(origin + ":1: settings must be a JSON object");
     Settings s;
