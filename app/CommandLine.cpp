@@ -22,6 +22,8 @@ CommandLine ParseCommandLine(int argc, char** argv) {
     cli.add_option("--screenshot", c.screenshot, "write the last frame as a PNG");
     cli.add_option("--reward-url", c.rewardUrl, "base URL of the reward server");
     cli.add_option("--time-url", c.timeUrl, "base URL of the game time server");
+    cli.add_option("--renderer", c.renderer, "how the window draws: auto, gpu or software")
+        ->check(CLI::IsMember({"auto", "gpu", "software"}));
     try {
         cli.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {

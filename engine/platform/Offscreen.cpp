@@ -1,5 +1,7 @@
 #include "engine/platform/Offscreen.h"
 
+#include "engine/core/Log.h"
+
 #include <SDL_image.h>
 
 #include <stdexcept>
@@ -26,6 +28,16 @@ void Offscreen::SavePng(const std::filesystem::path& file) const {
     SDL_RenderFlush(_renderer);
     if (IMG_SavePNG(_surface, file.string().c_str()) != 0)
         throw std::runtime_error("cannot write " + file.string() + ": " + IMG_GetError());
+}
+
+bool Offscreen::TrySavePng(const std::filesystem::path& file) const {
+    try {
+        SavePng(file);
+        return true;
+    } catch (const std::exception& e) {
+        Log::Error("cannot write screenshot {}: {}", file.string(), e.what());
+        return false;
+    }
 }
 
 SDL_Color Offscreen::Pixel(int x, int y) const {

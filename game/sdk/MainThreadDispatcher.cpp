@@ -9,13 +9,16 @@ namespace pm {
 MainThreadDispatcher::MainThreadDispatcher(FrameScheduler& scheduler)
     : _scheduler(scheduler),
       // Before every other action, so the game sees the callbacks of the last frame when its own code runs.
-      _action(scheduler.AddAction(std::numeric_limits<int>::min(), [this] { Drain(); })) {}
+      _action(scheduler.AddAction(std::numeric_limits<int>::min(), [this] { Drain(); }, FrameScheduler::Pace::OnDemand)) {}
 
 MainThreadDispatcher::~MainThreadDispatcher() { _scheduler.RemoveAction(_action); }
 
 void MainThreadDispatcher::Post(std::function<void()> work) {
-    std::lock_guard lock(_mutex);
-    _queue.push_back(std::move(work));
+    {
+        std::lock_guard lock(_mutex);
+        _queue.push_back(std::move(work));
+    }
+    _scheduler.RequestFrame();
 }
 
 size_t MainThreadDispatcher::PendingCount() const {

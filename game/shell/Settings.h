@@ -1,6 +1,8 @@
 #pragma once
 // The build settings of the game: server addresses, the reward client's key, advert and
 // attribution simulation, device identity. Read from settings.json; command-line flags override.
+#include "engine/platform/RendererChoice.h"
+
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -37,6 +39,8 @@ struct Settings {
     AdSimulation ads;
     AttributionSettings attribution;
     DeviceSettings device;
+    // How the window draws: "auto" (the GPU unless OpenGL is only a software driver), "gpu" or "software".
+    RendererMode renderer = RendererMode::Auto;
 
     // Missing members keep their defaults; a file that does not parse, or a member of the wrong
     // type, throws SettingsError naming the file, the line and the reason.
