@@ -23,6 +23,8 @@ namespace {
 
 // Cache entries not drawn in this many frames are released.
 constexpr uint64_t kIdleFrames = 90;
+// A face or faded text asked for again within this many frames is kept.
+constexpr uint64_t kRequestMemory = 60;
 // Above these sizes the least recently drawn entries go first.
 constexpr size_t kFaceBudget = size_t{64} << 20;
 constexpr size_t kTextBudget = size_t{16} << 20;
@@ -101,6 +103,7 @@ struct TextKeyHash {
 struct Tex {
     SDL_Texture* texture = nullptr;
     uint64_t serial = 0;
+    bool opaque = false;  // every pixel fully opaque: copied straight, which is faster than blending
     explicit operator bool() const { return texture != nullptr; }
 };
 
@@ -476,6 +479,7 @@ struct DrawOp {
     Kind kind = Kind::Fill;
     SDL_Texture* texture = nullptr;
     uint64_t content = 0;
+    bool opaque = false;
     SDL_Color color{255, 255, 255, 255};  // the fill colour, or the texture's colour and alpha modulation
     SDL_Rect src{}, dst{};                // Fill (dst), Copy
     SDL_FRect dstF{};                     // CopyEx
@@ -630,8 +634,9 @@ public:
         _faces.Sweep(_frame);
         _texts.Sweep(_frame);
         _fadedTexts.Sweep(_frame);
-        std::erase_if(_faceRequests, [&](const auto& kv) { return kv.second < _frame; });
-        std::erase_if(_fadeRequests, [&](const auto& kv) { return kv.second < _frame; });
+        auto forgotten = [&](const auto& kv) { return kv.second + kRequestMemory < _frame; };
+        std::erase_if(_faceRequests, forgotten);
+        std::erase_if(_fadeRequests, forgotten);
         _text.EndFrame();
         return _damage;
     }
@@ -722,9 +727,12 @@ private:
                 SDL_RenderFillRect(_renderer, &op.dst);
                 break;
             case DrawOp::Kind::Copy:
+                SDL_SetTextureBlendMode(op.texture,
+                                        op.opaque && op.color.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
                 SDL_RenderCopy(_renderer, op.texture, &op.src, &op.dst);
                 break;
             case DrawOp::Kind::CopyEx:
+                SDL_SetTextureBlendMode(op.texture, SDL_BLENDMODE_BLEND);
                 SDL_RenderCopyExF(_renderer, op.texture, &op.src, &op.dstF, op.angle, &op.center,
                                   static_cast<SDL_RendererFlip>(op.flip));
                 break;
@@ -872,6 +880,7 @@ private:
         DrawOp op;
         op.texture = sampler.tex.texture;
         op.content = sampler.tex.serial;
+        op.opaque = sampler.tex.opaque;
         op.color = color;
         op.src = src;
         if (place.Straight()) {
@@ -1028,7 +1037,18 @@ private:
         if (!texture) return {};
         SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
         SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
-        return {texture, ++_serial};
+        return {texture, ++_serial, Opaque(surface)};
+    }
+
+    static bool Opaque(SDL_Surface* s) {
+        if (s->format->BytesPerPixel != 4 || s->format->Amask == 0) return false;
+        uint32_t mask = s->format->Amask;
+        for (int y = 0; y < s->h; ++y) {
+            const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s->pixels) + y * s->pitch);
+            for (int x = 0; x < s->w; ++x)
+                if ((row[x] & mask) != mask) return false;
+        }
+        return true;
     }
 
     // Kept until this frame's calls have been drawn.
@@ -1048,8 +1068,8 @@ private:
         return _sources.Insert(source.Id(), t, _frame);
     }
 
-    // The cached face, or a new one when the same face was asked for earlier this frame or in the last
-    // one. A face that changes every frame (a tween) is not kept: untinted it draws scaled from the source;
+    // The cached face, or a new one when the same face was asked for within the last second (Settled). A
+    // face that keeps changing (a one-off tween) is not kept: untinted it draws scaled from the source;
     // tinted it gets a face for this draw only, because SDL's blits with colour or alpha modulation are
     // many times slower than building one.
     Tex Face(const FaceKey& key, const Texture& source) {
@@ -1063,11 +1083,12 @@ private:
         return settled ? _faces.Insert(key, t, _frame) : Transient(t);
     }
 
-    // Whether the same entry was asked for in the last frame too, and so is worth keeping.
+    // Whether the same entry was asked for in one of the last frames too, and so is worth keeping: a still
+    // image, or a looping animation (a pulse) that comes back to the same sizes.
     template <class Requests, class Key>
     bool Settled(Requests& requests, const Key& key) {
         auto [it, first] = requests.try_emplace(key, _frame);
-        if (!first && it->second + 1 >= _frame) {
+        if (!first && it->second + kRequestMemory >= _frame) {
             requests.erase(it);
             return true;
         }

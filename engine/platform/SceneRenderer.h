@@ -2,7 +2,7 @@
 // Draws the world tree through the game camera and the UI tree above it with one SDL_Renderer.
 //
 // Software renderers are slow at scaled or colour-modulated alpha blits and fast at plain 1:1 copies, so a
-// sprite drawn alike (size, flips, tint, opacity) in two frames in a row gets a cached face with all of
+// sprite drawn alike (size, flips, tint, opacity) twice within a second gets a cached face with all of
 // that baked in (grey and nine-slice sprites always draw from a face); on a software renderer a text drawn
 // faded gets a faded copy the same way. Uploaded textures, faces and texts that are not drawn for a while are
 // released. The content of a scroll view is clipped to the view's rect.

@@ -34,6 +34,8 @@ SdlBackend::SdlBackend(const std::string& title, int width, int height, Renderer
     if (!_window) throw std::runtime_error(std::string("cannot open a window: ") + SDL_GetError());
     _choice = ChooseBeforeProbe(mode, GpuFacts::Detect());
     if (!_choice.gpu || !TryGpu(mode)) {
+        // Left to itself SDL would back the window surface with an OpenGL texture: the driver we avoid.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         SDL_GetWindowSizeInPixels(_window, &_width, &_height);
         _frame = std::make_unique<Offscreen>(_width, _height);
         // The frame is copied to the window as it is, not blended.
