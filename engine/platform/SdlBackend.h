@@ -33,6 +33,7 @@ public:
     bool SaveScreenshot(const std::filesystem::path& file) override;
     // Whether it draws with the GPU renderer, and why.
     const RendererChoice& Choice() const { return _choice; }
+    SDL_Window* Window() const { return _window; }
 
 private:
     Vec2 ToPixels(float windowX, float windowY) const;

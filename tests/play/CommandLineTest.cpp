@@ -67,6 +67,7 @@ TEST(CommandLine, BadUsageExitsWithTwoNamingTheFlag) {
         {{"--size", "00x00"}, "--size"},
         {{"--frames", "-3"}, "--frames"},
         {{"--seed", "x"}, "--seed"},
+        {{"--renderer", "fast"}, "--renderer"},
     };
     for (auto& c : cases) {
         std::vector<std::string> argv = {GameBinary(), "--headless", "--data-dir", dir.Path().string()};
