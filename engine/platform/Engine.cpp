@@ -22,6 +22,8 @@ int64_t SteadyNs() {
         .count();
 }
 
+uint8_t ToByte(float v) { return static_cast<uint8_t>(std::clamp(v, 0.f, 1.f) * 255.f + 0.5f); }
+
 int64_t WallClockMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
         .count();
@@ -45,6 +47,11 @@ Engine::Engine(const EngineOptions& options)
         auto clock = std::make_unique<RealClock>();
         _realClock = clock.get();
         _clock = std::move(clock);
+        // The window shows the game's background at once, before sounds and the game load.
+        SDL_Renderer* r = _backend->Renderer();
+        SDL_SetRenderDrawColor(r, ToByte(_clearColor.r), ToByte(_clearColor.g), ToByte(_clearColor.b), 255);
+        SDL_RenderClear(r);
+        Shown({{{0, 0, _backend->Width(), _backend->Height()}}, true});
     }
     _scheduler = std::make_unique<FrameScheduler>(*_clock);
     _scope = std::make_unique<FrameScheduler::Scope>(*_scheduler);
@@ -149,11 +156,15 @@ bool Engine::Draw() {
     const SceneRenderer::Damage& damage = _renderer->Render(*_world, *_camera, *_ui, *_uiCamera, _clearColor, target);
     _lostFrame = false;
     if (damage.Empty()) return false;
+    Shown(damage);
+    return true;
+}
+
+void Engine::Shown(const SceneRenderer::Damage& damage) {
     _backend->Present(damage);
     if (_framesShown++ == 0)
         Log::Info("first frame shown at {} ms of the wall clock, {:.0f} ms after the engine started", WallClockMs(),
                   (SteadyNs() - _startNs) / 1e6);
-    return true;
 }
 
 void Engine::CancelPendingWork() {

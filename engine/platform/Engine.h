@@ -82,6 +82,7 @@ private:
     bool Busy() const;
     void AwaitWork();
     bool Draw();
+    void Shown(const SceneRenderer::Damage& damage);
 
     std::unique_ptr<Backend> _backend;
     std::unique_ptr<IClock> _clock;
