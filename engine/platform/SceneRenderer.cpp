@@ -607,10 +607,11 @@ public:
         bool sameTarget = _drawn && SameRect(screen, _lastScreen) && SameColor(background, _lastBackground);
         _damage = {};
         std::vector<SDL_Rect> rects;
+        size_t head = 0;
         if (target == Target::Unknown || !sameTarget) {
             rects = {screen};
         } else {
-            rects = ChangedRects(screen);
+            rects = ChangedRects(screen, head);
             if (!rects.empty() && target == Target::Discarded) rects = {screen};
         }
         if (!rects.empty()) {
@@ -619,6 +620,11 @@ public:
             // Beyond half the screen one pass over it all is cheaper than many clipped ones.
             if (area * 2 > Area(screen)) rects = {screen};
             _damage.whole = rects.size() == 1 && SameRect(rects.front(), screen);
+            if (_damage.whole || target != Target::Kept || !_software) {
+                DropBase();
+            } else {
+                KeepBase(head, background);
+            }
             for (const SDL_Rect& r : rects) {
                 DrawRegion(r, background);
                 _damage.rects.push_back({r.x, r.y, r.w, r.h});
@@ -671,10 +677,11 @@ private:
     // Every pixel a changed call covered last frame or covers now. Calls in the unchanged head and tail keep
     // their order, and so do calls compared place by place in the middle, so any pixel outside these
     // rectangles is drawn by the same calls in the same order as before.
-    std::vector<SDL_Rect> ChangedRects(const SDL_Rect& screen) const {
+    std::vector<SDL_Rect> ChangedRects(const SDL_Rect& screen, size_t& head) const {
         const auto& before = _lastOps;
         const auto& now = _ops;
-        size_t head = 0, n = before.size(), m = now.size();
+        size_t n = before.size(), m = now.size();
+        head = 0;
         while (head < n && head < m && before[head].SameAs(now[head])) ++head;
         size_t tail = 0;
         while (tail < n - head && tail < m - head && before[n - 1 - tail].SameAs(now[m - 1 - tail])) ++tail;
@@ -699,12 +706,19 @@ private:
     // Clears the region and draws every call that touches it, clipped to it.
     void DrawRegion(const SDL_Rect& region, SDL_Color background) {
         SDL_RenderSetClipRect(_renderer, &region);
-        SDL_SetRenderDrawBlendMode(_renderer, SDL_BLENDMODE_NONE);
-        SDL_SetRenderDrawColor(_renderer, background.r, background.g, background.b, background.a);
-        SDL_RenderFillRect(_renderer, &region);
-        SDL_SetRenderDrawBlendMode(_renderer, SDL_BLENDMODE_BLEND);
+        size_t first = 0;
+        if (_base) {
+            SDL_RenderCopy(_renderer, _base, &region, &region);
+            first = _baseCount;
+        } else {
+            SDL_SetRenderDrawBlendMode(_renderer, SDL_BLENDMODE_NONE);
+            SDL_SetRenderDrawColor(_renderer, background.r, background.g, background.b, background.a);
+            SDL_RenderFillRect(_renderer, &region);
+            SDL_SetRenderDrawBlendMode(_renderer, SDL_BLENDMODE_BLEND);
+        }
         SDL_Rect current = region;
-        for (const DrawOp& op : _ops) {
+        for (size_t i = first; i < _ops.size(); ++i) {
+            const DrawOp& op = _ops[i];
             SDL_Rect clip = region;
             if (!SDL_HasIntersection(&op.bounds, &region)) continue;
             if (op.clip && !SDL_IntersectRect(&*op.clip, &region, &clip)) continue;
@@ -714,6 +728,48 @@ private:
             }
             Execute(op);
         }
+    }
+
+    // The base layer: the calls under everything that has changed lately, drawn once into a texture of the
+    // screen's size, so that redrawing a region starts from a copy of it rather than from all of them (the
+    // backdrop, the board and its cells under a pulsing hint). It stays right while the frame's unchanged
+    // head covers those calls; it is made once the changes have begun at or above them for a while.
+    void KeepBase(size_t head, SDL_Color background) {
+        constexpr int kFramesBeforeBase = 30;
+        constexpr size_t kFewestBaseCalls = 2;
+        if (_base && head < _baseCount) DropBase();
+        _runHead = std::min(_runHead, head);
+        if (_base || ++_runFrames < kFramesBeforeBase || _runHead < kFewestBaseCalls) return;
+        if (!_baseTexture) {
+            _baseTexture.reset(SDL_CreateTexture(_renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, _outW, _outH));
+            if (!_baseTexture) return;
+            SDL_SetTextureBlendMode(_baseTexture.get(), SDL_BLENDMODE_NONE);
+        }
+        if (SDL_SetRenderTarget(_renderer, _baseTexture.get()) != 0) return;
+        SDL_SetRenderDrawBlendMode(_renderer, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(_renderer, background.r, background.g, background.b, background.a);
+        SDL_RenderClear(_renderer);
+        SDL_SetRenderDrawBlendMode(_renderer, SDL_BLENDMODE_BLEND);
+        std::optional<SDL_Rect> clip;
+        for (size_t i = 0; i < _runHead; ++i) {
+            const DrawOp& op = _ops[i];
+            if (!SameClip(op.clip, clip)) {
+                clip = op.clip;
+                SDL_RenderSetClipRect(_renderer, clip ? &*clip : nullptr);
+            }
+            Execute(op);
+        }
+        SDL_RenderSetClipRect(_renderer, nullptr);
+        SDL_SetRenderTarget(_renderer, nullptr);
+        _base = _baseTexture.get();
+        _baseCount = _runHead;
+    }
+
+    void DropBase() {
+        _base = nullptr;
+        _baseCount = 0;
+        _runHead = SIZE_MAX;
+        _runFrames = 0;
     }
 
     void Execute(const DrawOp& op) {
@@ -1173,6 +1229,11 @@ private:
     std::vector<TexturePtr> _transients;
     uint64_t _serial = 0;
     Damage _damage;
+    TexturePtr _baseTexture;
+    SDL_Texture* _base = nullptr;  // _baseTexture while it holds the first _baseCount calls of the frame
+    size_t _baseCount = 0;
+    size_t _runHead = SIZE_MAX;  // the fewest unchanged leading calls in the frames since the base was dropped
+    int _runFrames = 0;
     bool _drawn = false;
     SDL_Rect _lastScreen{};
     SDL_Color _lastBackground{};
