@@ -8,6 +8,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <numbers>
@@ -620,7 +621,7 @@ public:
             // Beyond half the screen one pass over it all is cheaper than many clipped ones.
             if (area * 2 > Area(screen)) rects = {screen};
             _damage.whole = rects.size() == 1 && SameRect(rects.front(), screen);
-            if (_damage.whole || target != Target::Kept || !_software) {
+            if (!sameTarget || target != Target::Kept || !_software) {
                 DropBase();
             } else {
                 KeepBase(head, background);
@@ -733,13 +734,14 @@ private:
     // The base layer: the calls under everything that has changed lately, drawn once into a texture of the
     // screen's size, so that redrawing a region starts from a copy of it rather than from all of them (the
     // backdrop, the board and its cells under a pulsing hint). It stays right while the frame's unchanged
-    // head covers those calls; it is made once the changes have begun at or above them for a while.
+    // head covers those calls; it is made once the changes of ten frames in a row have begun at or above them.
     void KeepBase(size_t head, SDL_Color background) {
-        constexpr int kFramesBeforeBase = 30;
         constexpr size_t kFewestBaseCalls = 2;
         if (_base && head < _baseCount) DropBase();
-        _runHead = std::min(_runHead, head);
-        if (_base || ++_runFrames < kFramesBeforeBase || _runHead < kFewestBaseCalls) return;
+        _recentHeads[_recentCount++ % _recentHeads.size()] = head;
+        if (_base || _recentCount < _recentHeads.size()) return;
+        size_t depth = *std::min_element(_recentHeads.begin(), _recentHeads.end());
+        if (depth < kFewestBaseCalls) return;
         if (!_baseTexture) {
             _baseTexture.reset(SDL_CreateTexture(_renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, _outW, _outH));
             if (!_baseTexture) return;
@@ -751,7 +753,7 @@ private:
         SDL_RenderClear(_renderer);
         SDL_SetRenderDrawBlendMode(_renderer, SDL_BLENDMODE_BLEND);
         std::optional<SDL_Rect> clip;
-        for (size_t i = 0; i < _runHead; ++i) {
+        for (size_t i = 0; i < depth; ++i) {
             const DrawOp& op = _ops[i];
             if (!SameClip(op.clip, clip)) {
                 clip = op.clip;
@@ -762,14 +764,13 @@ private:
         SDL_RenderSetClipRect(_renderer, nullptr);
         SDL_SetRenderTarget(_renderer, nullptr);
         _base = _baseTexture.get();
-        _baseCount = _runHead;
+        _baseCount = depth;
     }
 
     void DropBase() {
         _base = nullptr;
         _baseCount = 0;
-        _runHead = SIZE_MAX;
-        _runFrames = 0;
+        _recentCount = 0;
     }
 
     void Execute(const DrawOp& op) {
@@ -1232,8 +1233,8 @@ private:
     TexturePtr _baseTexture;
     SDL_Texture* _base = nullptr;  // _baseTexture while it holds the first _baseCount calls of the frame
     size_t _baseCount = 0;
-    size_t _runHead = SIZE_MAX;  // the fewest unchanged leading calls in the frames since the base was dropped
-    int _runFrames = 0;
+    std::array<size_t, 10> _recentHeads{};  // unchanged leading calls of the last frames since the base was dropped
+    size_t _recentCount = 0;
     bool _drawn = false;
     SDL_Rect _lastScreen{};
     SDL_Color _lastBackground{};

@@ -230,6 +230,25 @@ TEST(SceneDamage, APulsingTileIsRedrawnOverItsLargestExtentWithoutTrails) {
     EXPECT_GE(checkedPeaks, 3);
 }
 
+// Tiles falling across most of the screen over a still board: frames drawn whole from the board's base layer
+// equal full redraws.
+TEST(SceneDamage, LargeChangesOverAStillBoardDrawAsAFullRedrawDraws) {
+    TwinScene scene;
+    Board board(scene);
+    Tweener tweens;
+    Node& cover = scene.world.AddChild("Cover");
+    Sprite& sprite = cover.AddSprite();
+    sprite.frame.texture = RoundTile(40, kBlue);
+    sprite.frame.pixelsPerUnit = 6;  // wider than the screen
+    cover.position = {0, 6, 0};
+    tweens.MoveY(cover, -6.f, 1.0);
+    for (int frame = 0; frame < 70; ++frame) {
+        tweens.Update(1.0 / 60);
+        scene.Step();
+        ASSERT_TRUE(scene.Same()) << "frame " << frame;
+    }
+}
+
 TEST(SceneDamage, ADiscardedTargetIsDrawnWholeWhenAnythingChanged) {
     TwinScene scene;
     Board board(scene);
