@@ -1,5 +1,6 @@
 #include "app/AutoPlayer.h"
 
+#include "engine/platform/SceneRoots.h"
 #include "game/board/IScreen.h"
 #include "game/board/IStage.h"
 
@@ -14,6 +15,11 @@ constexpr int kSettleFrames = 3;
 constexpr int kStuckFrames = 600;
 // Path extensions tried per search; enough to find long paths on any board in well under a millisecond.
 constexpr int kSearchBudget = 20000;
+
+// A panel stays this long before the bot answers it: its enter animation has played and a photo can show it.
+constexpr int kPanelLookFrames = 45;
+// Every so many moves the bot pauses, looks at the reset question, declines it and plays on.
+constexpr int kPauseEveryMoves = 50;
 
 constexpr Crood kDirections[] = {{0, 1}, {0, -1}, {-1, 0}, {1, 0}, {1, 1}, {-1, 1}, {1, -1}, {-1, -1}};
 
@@ -75,9 +81,54 @@ Vec2 AutoPlayer::ScreenPointOf(Crood cell) {
     return {screen.x, screen.y};
 }
 
+Vec2 AutoPlayer::ScreenPointOf(const Node& uiNode) {
+    const Vec2 canvas = uiNode.WorldPosition();
+    const Vec3 screen = _registry.Get<SceneRoots>().uiCamera.CanvasToScreenPoint({canvas.x, canvas.y, 0});
+    return {screen.x, screen.y};
+}
+
+Node* AutoPlayer::PanelAnswer() {
+    Node& ui = _registry.Get<SceneRoots>().ui;
+    auto open = [&](const char* name) -> Node* {
+        Node* panel = ui.Find(name);
+        return panel && panel->ActiveInHierarchy() ? panel : nullptr;
+    };
+    if (Node* guide = open("UIGuide")) return guide->Find("Card/Got");
+    if (Node* reset = open("UIReset")) return reset->Find("Card/Close");
+    if (Node* pause = open("UIPause")) {
+        if (_visitReset) {
+            _visitReset = false;
+            return pause->Find("Card/Reset");
+        }
+        return pause->Find("Card/Return");
+    }
+    return nullptr;
+}
+
+void AutoPlayer::Tap(Node& button) {
+    _pointer.Press(ScreenPointOf(button));
+    _tapping = button.Handle();
+    _state = State::Tapping;
+}
+
 void AutoPlayer::BeforeFrame() {
+    if (_state == State::Tapping) {
+        if (Node* button = _tapping.Get()) _pointer.Release(ScreenPointOf(*button));
+        _tapping = NodeHandle();
+        _panelFrames = 0;
+        _state = State::Settling;
+        return;
+    }
+    if (_state == State::Settling) {
+        if (Node* answer = PanelAnswer()) {
+            _waitingFrames = 0;
+            if (++_panelFrames >= kPanelLookFrames) Tap(*answer);
+            return;
+        }
+    }
     switch (_state) {
         case State::Done:
+        case State::Tapping:
             return;
         case State::Settling: {
             _settledFrames = _registry.Get<ITouch>().IsPolling() ? _settledFrames + 1 : 0;
@@ -94,7 +145,23 @@ void AutoPlayer::BeforeFrame() {
                 _state = State::Done;
                 return;
             }
+            if (_played > 0 && _played % kPauseEveryMoves == 0 && _pausedAt != _played) {
+                if (Node* pause = _registry.Get<SceneRoots>().ui.Find("UIGame/TopInfo/Pause")) {
+                    _pausedAt = _played;
+                    _visitReset = true;
+                    Tap(*pause);
+                    return;
+                }
+            }
             _path = FindPath(_registry);
+            // A dead board: the player's way out is the shuffle, once; a board still dead after it ends the run.
+            if (_path.empty() && _shuffledAt != _played) {
+                if (Node* shuffle = _registry.Get<SceneRoots>().ui.Find("UIGame/TopProg/ToolBar/Shuffle")) {
+                    _shuffledAt = _played;
+                    Tap(*shuffle);
+                    return;
+                }
+            }
             if (_path.empty()) {
                 _stopReason = "no move left on the board after " + std::to_string(_played) + " moves";
                 _state = State::Done;

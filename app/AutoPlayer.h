@@ -2,6 +2,7 @@
 // A bot that plays moves through the real pointer: press on a tile, drag through a path, release.
 #include "engine/core/ServiceRegistry.h"
 #include "engine/platform/Pointer.h"
+#include "engine/scene/Node.h"
 #include "game/shell/Crood.h"
 
 #include <string>
@@ -26,8 +27,12 @@ public:
     static std::vector<Crood> FindPath(ServiceRegistry& registry);
 
 private:
-    enum class State { Settling, Dragging, Done };
+    enum class State { Settling, Dragging, Tapping, Done };
     Vec2 ScreenPointOf(Crood cell);
+    Vec2 ScreenPointOf(const Node& uiNode);
+    // The button a player would press next on the panels that are open, or null when none asks for one.
+    Node* PanelAnswer();
+    void Tap(Node& button);
 
     ServiceRegistry& _registry;
     Pointer& _pointer;
@@ -39,6 +44,13 @@ private:
     bool _stuck = false;
     std::vector<Crood> _path;
     size_t _next = 0;
+    NodeHandle _tapping;
+    // Frames an opened panel is left on screen before the bot answers it, so that it can be seen.
+    int _panelFrames = 0;
+    // The last move count at which the bot opened the pause panel.
+    int _pausedAt = 0;
+    bool _visitReset = false;
+    int _shuffledAt = -1;
     std::string _stopReason;
 };
 

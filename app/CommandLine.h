@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace pm::app {
 
@@ -18,6 +20,8 @@ struct CommandLine {
     std::optional<uint64_t> frames;
     std::optional<int> autoplay;
     std::string screenshot;
+    // --screenshot-at FRAME:FILE, in frame order.
+    std::vector<std::pair<uint64_t, std::string>> screenshotsAt;
     std::string rewardUrl;
     std::string timeUrl;
     std::string renderer;  // "auto", "gpu" or "software"; empty keeps the setting

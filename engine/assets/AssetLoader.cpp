@@ -157,10 +157,19 @@ std::shared_ptr<AudioClip> AssetLoader::LoadClip(const std::string& key) {
     });
 }
 
-std::unique_ptr<Node> AssetLoader::Instantiate(const std::string& key) {
+const json& AssetLoader::Template(const std::string& key) {
     auto it = _templates.find(key);
     if (it == _templates.end()) it = _templates.emplace(key, ReadJson(_root / "templates" / (key + ".json"))).first;
-    return Build(it->second);
+    return it->second;
+}
+
+std::unique_ptr<Node> AssetLoader::Instantiate(const std::string& key) { return Build(Template(key)); }
+
+const json& AssetLoader::TemplateData(const std::string& key, const std::string& member) {
+    static const json kNone;
+    const json& root = Template(key);
+    auto it = root.find(member);
+    return it == root.end() ? kNone : *it;
 }
 
 SpriteFrame AssetLoader::ResolveSprite(const json& desc) {

@@ -50,6 +50,9 @@ public:
     std::shared_ptr<AudioClip> LoadClip(const std::string& key);
     // A new node tree built from the template; the template itself stays cached.
     std::unique_ptr<Node> Instantiate(const std::string& key);
+    // A member of a template's root that is data for the code rather than part of the tree (a panel's
+    // animation settings); null when the template has none.
+    const nlohmann::json& TemplateData(const std::string& key, const std::string& member);
 
     // The same loads, completing on a later frame as an asynchronous load would.
     Task<SpriteFrame> LoadSpriteAsync(std::string key);
@@ -70,6 +73,7 @@ private:
     std::shared_ptr<T> Cached(const std::string& key, Make make);
     std::shared_ptr<Texture> LoadTexture(const std::string& key, const std::filesystem::path& file);
     std::unique_ptr<Node> Build(const nlohmann::json& desc);
+    const nlohmann::json& Template(const std::string& key);
     void ApplyDescription(Node& node, const nlohmann::json& desc);
     SpriteFrame ResolveSprite(const nlohmann::json& desc);
 

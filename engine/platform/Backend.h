@@ -31,8 +31,8 @@ public:
     virtual bool TakeLostFrame() = 0;
     // Shows what this frame drew (headless: keeps it for a screenshot).
     virtual void Present(const SceneRenderer::Damage& damage) = 0;
-    // Writes the last drawn frame as a PNG; false with the reason logged on failure.
-    virtual bool SaveScreenshot(const std::filesystem::path& file) = 0;
+    // Writes the last drawn frame as a PNG; throws std::runtime_error with the reason on failure.
+    virtual void SaveScreenshot(const std::filesystem::path& file) = 0;
 };
 
 }  // namespace pm

@@ -1,7 +1,6 @@
 #include "engine/platform/Engine.h"
 
 #include "engine/core/Log.h"
-
 #include "engine/platform/HeadlessBackend.h"
 #include "engine/platform/SdlBackend.h"
 
@@ -12,7 +11,6 @@
 #include <algorithm>
 #include <chrono>
 #include <stdexcept>
-#include <thread>
 
 namespace pm {
 namespace {
@@ -115,13 +113,9 @@ bool Engine::Frame(bool draw) {
     _tweener.Update(_clock->FrameTime());
     _http->Poll();
     // On virtual time the network must look instant, or time-outs and retries would run ahead of
-    // real replies: a headless frame waits for the replies in flight (each bounded by its time-out).
-    if (_backend->Headless()) {
-        while (_http->PendingCount() > 0) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            _http->Poll();
-        }
-    }
+    // real replies: a headless frame waits for the replies in flight. A server slower than the
+    // limit is left to answer in the background, so it cannot hold a short run for its time-outs.
+    if (_backend->Headless()) _http->WaitForReplies(kHeadlessReplyWait);
     bool drew = draw && Draw();
     // Work started by input, a timer or an animation's end may show only in the next frame.
     _lastFrameActive = drew || pumped.anyEvent || fired > 0 || animating;
@@ -173,12 +167,19 @@ void Engine::CancelPendingWork() {
     _http->CancelAll();
 }
 
-bool Engine::Screenshot(const std::filesystem::path& file) {
+bool Engine::Screenshot(const std::filesystem::path& file, std::string* error) {
     // Read back before presenting: after a present the window's back buffer is undefined.
     auto target = _backend->KeepsFrame() && !_lostFrame ? SceneRenderer::Target::Kept : SceneRenderer::Target::Unknown;
     const SceneRenderer::Damage& damage = _renderer->Render(*_world, *_camera, *_ui, *_uiCamera, _clearColor, target);
     _lostFrame = false;
-    bool ok = _backend->SaveScreenshot(file);
+    bool ok = true;
+    try {
+        _backend->SaveScreenshot(file);
+    } catch (const std::runtime_error& e) {
+        Log::Error("screenshot not written: {}", e.what());
+        if (error) *error = e.what();
+        ok = false;
+    }
     if (!damage.Empty()) _backend->Present(damage);
     return ok;
 }

@@ -19,6 +19,7 @@
 #include "engine/scene/Node.h"
 #include "engine/tween/Tweener.h"
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 
@@ -71,8 +72,9 @@ public:
     bool Frame(bool draw);
     // Frames drawn and shown so far.
     uint64_t FramesShown() const { return _framesShown; }
-    // Draws the current scene and writes it as a PNG.
-    bool Screenshot(const std::filesystem::path& file);
+    // Draws the current scene and writes it as a PNG. On failure logs the reason, puts it in
+    // `error` when given, and returns false.
+    bool Screenshot(const std::filesystem::path& file, std::string* error = nullptr);
     // Ends every task waiting on a tween, a delay, a frame or a web reply with TaskCancelled, so that
     // nothing resumes into game objects about to be destroyed. Call before destroying the game.
     void CancelPendingWork();
@@ -110,6 +112,8 @@ private:
     uint64_t _framesShown = 0;
     int64_t _frameStartNs = 0;
     int64_t _startNs;
+    // Real time a headless run waits for one reply before it lets virtual time run on without it.
+    static constexpr std::chrono::milliseconds kHeadlessReplyWait{1000};
 };
 
 }  // namespace pm

@@ -2,6 +2,6 @@
 
 namespace pm {
 
-bool HeadlessBackend::SaveScreenshot(const std::filesystem::path& file) { return _target.TrySavePng(file); }
+void HeadlessBackend::SaveScreenshot(const std::filesystem::path& file) { _target.SavePng(file); }
 
 }  // namespace pm

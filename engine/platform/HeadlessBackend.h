@@ -20,7 +20,7 @@ public:
     bool KeepsFrame() const override { return true; }
     bool TakeLostFrame() override { return false; }
     void Present(const SceneRenderer::Damage&) override {}
-    bool SaveScreenshot(const std::filesystem::path& file) override;
+    void SaveScreenshot(const std::filesystem::path& file) override;
     const Offscreen& Target() const { return _target; }
 
 private:

@@ -1,8 +1,8 @@
 #include "engine/platform/Offscreen.h"
 
-#include "engine/core/Log.h"
+#include "engine/platform/PngFile.h"
 
-#include <SDL_image.h>
+#include <SDL.h>
 
 #include <stdexcept>
 #include <string>
@@ -26,18 +26,7 @@ Offscreen::~Offscreen() {
 
 void Offscreen::SavePng(const std::filesystem::path& file) const {
     SDL_RenderFlush(_renderer);
-    if (IMG_SavePNG(_surface, file.string().c_str()) != 0)
-        throw std::runtime_error("cannot write " + file.string() + ": " + IMG_GetError());
-}
-
-bool Offscreen::TrySavePng(const std::filesystem::path& file) const {
-    try {
-        SavePng(file);
-        return true;
-    } catch (const std::exception& e) {
-        Log::Error("cannot write screenshot {}: {}", file.string(), e.what());
-        return false;
-    }
+    WritePng(_surface, file);
 }
 
 SDL_Color Offscreen::Pixel(int x, int y) const {

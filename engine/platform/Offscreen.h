@@ -21,8 +21,6 @@ public:
 
     // Writes what has been drawn so far; throws std::runtime_error when the file cannot be written.
     void SavePng(const std::filesystem::path& file) const;
-    // The same, false with the reason logged when the file cannot be written.
-    bool TrySavePng(const std::filesystem::path& file) const;
     // The pixel at (x, y) from the top left; transparent black outside the surface.
     SDL_Color Pixel(int x, int y) const;
 

@@ -1,11 +1,12 @@
 #include "engine/platform/SdlBackend.h"
 
 #include "engine/core/Log.h"
+#include "engine/platform/PngFile.h"
 
 #include <SDL.h>
-#include <SDL_image.h>
 
 #include <cmath>
+#include <memory>
 #include <stdexcept>
 #include <vector>
 
@@ -150,14 +151,16 @@ void SdlBackend::Present(const SceneRenderer::Damage& damage) {
     }
 }
 
-bool SdlBackend::SaveScreenshot(const std::filesystem::path& file) {
-    if (_frame) return _frame->TrySavePng(file);
-    SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, _width, _height, 32, SDL_PIXELFORMAT_RGBA32);
-    bool ok = shot && SDL_RenderReadPixels(_renderer, nullptr, SDL_PIXELFORMAT_RGBA32, shot->pixels, shot->pitch) == 0 &&
-              IMG_SavePNG(shot, file.c_str()) == 0;
-    if (!ok) Log::Error("cannot write screenshot {}: {}", file.string(), SDL_GetError());
-    if (shot) SDL_FreeSurface(shot);
-    return ok;
+void SdlBackend::SaveScreenshot(const std::filesystem::path& file) {
+    if (_frame) {
+        _frame->SavePng(file);
+        return;
+    }
+    std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)> shot(
+        SDL_CreateRGBSurfaceWithFormat(0, _width, _height, 32, SDL_PIXELFORMAT_RGBA32), &SDL_FreeSurface);
+    if (!shot || SDL_RenderReadPixels(_renderer, nullptr, SDL_PIXELFORMAT_RGBA32, shot->pixels, shot->pitch) != 0)
+        throw std::runtime_error("cannot read the window back for " + file.string() + ": " + SDL_GetError());
+    WritePng(shot.get(), file);
 }
 
 }  // namespace pm

@@ -30,7 +30,7 @@ public:
     bool KeepsFrame() const override { return _frame != nullptr; }
     bool TakeLostFrame() override;
     void Present(const SceneRenderer::Damage& damage) override;
-    bool SaveScreenshot(const std::filesystem::path& file) override;
+    void SaveScreenshot(const std::filesystem::path& file) override;
     // Whether it draws with the GPU renderer, and why.
     const RendererChoice& Choice() const { return _choice; }
     SDL_Window* Window() const { return _window; }

@@ -25,6 +25,10 @@ public:
     bool PropFilterNumCanUse() const override { return _globalData.PropFilterNum > 0; }
     bool PropMultipleNumCanUse() const override { return _globalData.PropMultipleNum > 0; }
     bool PropCrashNumCanUse() const override { return _globalData.PropCrashNum > 0; }
+    int PropDoubleNum() const override { return _globalData.PropDoubleNum; }
+    int PropShuffleNum() const override { return _globalData.PropShuffleNum; }
+    int PropFilterNum() const override { return _globalData.PropFilterNum; }
+    int PropMultipleNum() const override { return _globalData.PropMultipleNum; }
     int64_t FristLoginTimeStamp() const override { return _globalData.FristLoginTimeStamp; }
     void SetMute(bool mute) override;
     void SetVibrateMute(bool mute) override;

@@ -18,6 +18,11 @@ public:
     virtual bool PropFilterNumCanUse() const = 0;
     virtual bool PropMultipleNumCanUse() const = 0;
     virtual bool PropCrashNumCanUse() const = 0;
+    // Uses in stock, as the tool bar shows them.
+    virtual int PropDoubleNum() const = 0;
+    virtual int PropShuffleNum() const = 0;
+    virtual int PropFilterNum() const = 0;
+    virtual int PropMultipleNum() const = 0;
     virtual int64_t FristLoginTimeStamp() const = 0;
     virtual void SetMute(bool mute) = 0;
     virtual void SetVibrateMute(bool mute) = 0;

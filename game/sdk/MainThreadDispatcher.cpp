@@ -2,14 +2,12 @@
 
 #include "engine/core/Log.h"
 
-#include <limits>
 
 namespace pm {
 
 MainThreadDispatcher::MainThreadDispatcher(FrameScheduler& scheduler)
     : _scheduler(scheduler),
-      // Before every other action, so the game sees the callbacks of the last frame when its own code runs.
-      _action(scheduler.AddAction(std::numeric_limits<int>::min(), [this] { Drain(); }, FrameScheduler::Pace::OnDemand)) {}
+      _action(scheduler.AddAction(kDrainOrder, [this] { Drain(); }, FrameScheduler::Pace::OnDemand)) {}
 
 MainThreadDispatcher::~MainThreadDispatcher() { _scheduler.RemoveAction(_action); }
 

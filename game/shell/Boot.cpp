@@ -32,11 +32,11 @@ Boot::~Boot() {
     _engine.CancelPendingWork();
     _gameManager.reset();
     if (_core) _core->Close();
-    _attribution.reset();
     _rdmSdk.reset();
 }
 
 Task<void> Boot::Start() {
+    ShowLoadingCover();
     TimeHelper::Use(_engine.Http(), _engine.Clock(), _settings.timeServerUrl);
     TimeHelper::LodingServerTime().Detach();
     co_await StartUp();
@@ -56,11 +56,9 @@ Task<void> Boot::StartUp() {
     _rdmSdk = RdmNS::RdmSdk::Create(
         {_engine.Http(), _engine.Clock(), _preferences, _analytics, _settings, _dataFolder.path, _engine.Rng()});
     if (_rdmSdk) core->BindInstance<RdmNS::RdmSdk>(*_rdmSdk);
-    _attribution = std::make_unique<Attribution>(_engine.Scheduler(), _settings);
-    core->BindInstance<Attribution>(*_attribution);
     core->RegisterProvider(std::make_unique<AssetLoaderProvider>(_engine.Assets()));
     OstrelSdk::Install(*core, _engine.Headless());
-    core->RegisterProvider(std::make_unique<WriteableProvider>(_dataFolder.path));
+    core->RegisterProvider(std::make_unique<WriteableProvider>(_dataFolder.path, _engine.Bus(), _engine.Scheduler()));
     core->SetStartFailureCallback(
         [](const std::string& name, const std::exception& e) { Log::Error("{} --> {}", name, e.what()); });
     _core = std::move(core);
@@ -80,6 +78,16 @@ Task<void> Boot::LoadScene() {
     _gameManager->Start();
     // The advert SDK starts once the game's advert controller listens to it.
     _core->Get<OstrelSdk>().Start();
+}
+
+// The start screen's cover, over everything until the game has loaded and fades it out.
+void Boot::ShowLoadingCover() {
+    try {
+        Node& cover = _engine.UIRoot().AddChild(_engine.Assets().Instantiate(kLoadingCover));
+        cover.size = _engine.UIRoot().size;
+    } catch (const AssetError& e) {
+        Log::Error("Boot: no loading cover: {}", e.what());
+    }
 }
 
 void Boot::Report(float progress) { Log::Info("SceneLoad {}", progress); }

@@ -24,12 +24,18 @@
 #include "game/moves/StageTouch.h"
 #include "game/persist/GlobalController.h"
 #include "game/persist/TimeHelper.h"
-#include "game/reward/IEffect.h"
+#include "game/reward/EffectController.h"
 #include "game/reward/FxController.h"
+#include "game/reward/RewardAnimationController.h"
 #include "game/shell/EventTip.h"
 #include "game/shell/Events.h"
 #include "game/ui/AudioController.h"
-#include "game/ui/IGameUI.h"
+#include "game/ui/GameUIController.h"
+#include "game/ui/LoadUIController.h"
+#include "game/ui/NoviceUIController.h"
+#include "game/ui/ResetUIController.h"
+#include "game/ui/SettingUIController.h"
+#include "game/ui/TipUIController.h"
 #include "game/ui/ThemeController.h"
 #include "game/wallet/IWalletDb.h"
 
@@ -83,6 +89,14 @@ void GameManager::BindTable() {
     _registry.Bind<ITouch, TouchController>();
     _registry.Bind<IResolution, ResolutionController>();
     _registry.Bind<ITheme, ThemeController>();
+    _registry.Bind<IRewardAnimationCon, RewardAnimationController>();
+    _registry.Bind<IEffect, EffectController>();
+    _registry.Bind<INoviceUI, NoviceUIController>();
+    _registry.Bind<IGameUI, GameUIController>();
+    _registry.Bind<ISettingUI, SettingUIController>();
+    _registry.Bind<IResetUI, ResetUIController>();
+    _registry.Bind<ILoadUI, LoadUIController>();
+    _registry.Bind<ITipUI, TipUIController>();
     _registry.Bind<IStage, StageController>();
     _registry.Bind<TouchHandler, StageTouch>();
     _registry.Bind<ConnectHandler, StageConnect>();
@@ -109,7 +123,11 @@ void GameManager::CreateInOrder() {
     _registry.Get<ITouch>();
     _registry.Get<ITheme>();
     _registry.Get<IResolution>();
-    _registry.TryGet<IGameUI>();
+    _registry.Get<IGameUI>();
+    _registry.Get<ISettingUI>();
+    _registry.Get<IResetUI>();
+    _registry.Get<ILoadUI>();
+    _registry.Get<ITipUI>();
     _registry.Get<IStage>();
     _registry.Get<TouchHandler>();
     _registry.Get<ConnectHandler>();
@@ -120,7 +138,7 @@ void GameManager::CreateInOrder() {
     _registry.Get<ShuffleHandler>();
     _registry.Get<FilterHandler>();
     _registry.Get<DoubleHandler>();
-    _registry.TryGet<IEffect>();
+    _registry.Get<IEffect>();
     _registry.Get<ICommand>();
 }
 
@@ -140,7 +158,7 @@ Task<void> GameManager::LoadAsync() {
         preloads.push_back(_registry.Get<INode>().PreLoad(row * 5, 5, 5, row));
         preloads.push_back(_registry.Get<ILine>().PreLoad(row * 5, 5, row, 5));
         preloads.push_back(_registry.Get<IAudio>().PreLoad(6, 1));
-        if (auto* effect = _registry.TryGet<IEffect>()) preloads.push_back(effect->PreLoad());
+        preloads.push_back(_registry.Get<IEffect>().PreLoad());
         preloads.push_back(_registry.Get<IResolution>().PreLoad());
         preloads.push_back(_registry.Get<ITheme>().PreLoad());
         co_await WhenAll(std::move(preloads));
@@ -149,10 +167,17 @@ Task<void> GameManager::LoadAsync() {
         _registry.Get<IStage>().Init();
 
         step = "panels";
-        if (auto* ui = _registry.TryGet<IGameUI>()) co_await ui->PreLoad(true);
+        if (_registry.Get<IGlobal>().IsNeedNovice()) co_await _registry.Get<INoviceUI>().PreLoad(true);
+        co_await _registry.Get<IGameUI>().PreLoad(true);
+        co_await _registry.Get<ILoadUI>().PreLoad(true);
 
         step = "start";
         CheckedStart();
+
+        step = "late panels";
+        co_await _registry.Get<ISettingUI>().PreLoad(false);
+        co_await _registry.Get<IResetUI>().PreLoad(false);
+        co_await _registry.Get<ITipUI>().PreLoad(false);
     } catch (const TaskCancelled&) {
         throw;  // the game is shutting down: not a failed start
     } catch (const std::exception& e) {
@@ -213,7 +238,7 @@ void GameManager::OnCrashPropHandler(const std::any&) {
 void GameManager::OnResetHandler(const std::any&) {
     _registry.Get<ILevel>().ResetDate();
     _registry.Get<IStage>().Reset();
-    if (auto* ui = _registry.TryGet<IGameUI>()) ui->Reset();
+    _registry.Get<IGameUI>().Reset();
 }
 
 void GameManager::OnAdHandler(const std::any& payload) {

@@ -144,6 +144,10 @@ public:
     bool PropFilterNumCanUse() const override { return false; }
     bool PropMultipleNumCanUse() const override { return false; }
     bool PropCrashNumCanUse() const override { return propCrashNum > 0; }
+    int PropDoubleNum() const override { return 0; }
+    int PropShuffleNum() const override { return 0; }
+    int PropFilterNum() const override { return 0; }
+    int PropMultipleNum() const override { return 0; }
     int64_t FristLoginTimeStamp() const override { return 0; }
     void SetMute(bool) override {}
     void SetVibrateMute(bool mute) override { vibrateMute = mute; }

@@ -45,7 +45,29 @@ bool HeadlessGame::RunUntil(const std::function<bool()>& done, int maxFrames) {
 }
 
 bool HeadlessGame::Start() {
+    if (!StartShowingTutorial()) return false;
+    // A new player's first tap closes the tutorial that covers the board.
+    if (Node* guide = _engine->UIRoot().Find("UIGuide"); guide && guide->ActiveInHierarchy())
+        if (Node* got = guide->Find("Card/Got")) Tap(*got);
+    return true;
+}
+
+bool HeadlessGame::StartShowingTutorial() {
     return RunUntil([this] { return _boot->Manager() && _boot->Manager()->Started(); });
+}
+
+Vec2 HeadlessGame::ScreenPointOf(const Node& uiNode) {
+    const Vec2 canvas = uiNode.WorldPosition();
+    const Vec3 screen = _engine->UiCamera().CanvasToScreenPoint({canvas.x, canvas.y, 0});
+    return {screen.x, screen.y};
+}
+
+void HeadlessGame::Tap(const Node& uiNode) {
+    Pointer& pointer = _engine->Input();
+    pointer.Press(ScreenPointOf(uiNode));
+    Frames(1);
+    pointer.Release(ScreenPointOf(uiNode));
+    Frames(1);
 }
 
 bool HeadlessGame::Settle(int maxFrames) {

@@ -29,8 +29,13 @@ public:
     void Frames(int n);
     // Runs frames until `done` holds; false if it still does not after `maxFrames`.
     bool RunUntil(const std::function<bool()>& done, int maxFrames = 3600);
-    // Runs until "GameStart" has been published.
+    // Runs until "GameStart" has been published, then closes the first start's tutorial through the pointer.
     bool Start();
+    // Runs until "GameStart" has been published and leaves the tutorial as it is.
+    bool StartShowingTutorial();
+    // Screen point of a UI node's centre; a press and a release there.
+    Vec2 ScreenPointOf(const Node& uiNode);
+    void Tap(const Node& uiNode);
     // Runs until the board takes input again and has for a few frames (a move has fully played).
     bool Settle(int maxFrames = 3600);
     // Screen point of a cell's centre.

@@ -8,6 +8,7 @@
 
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <spdlog/fmt/fmt.h>
 
 #include <cstdlib>
 #include <functional>
@@ -50,8 +51,7 @@ inline ::testing::AssertionResult ColorNear(SDL_Color actual, SDL_Color expected
     if (far(actual.r, expected.r) || far(actual.g, expected.g) || far(actual.b, expected.b) ||
         far(actual.a, expected.a)) {
         auto text = [](SDL_Color c) {
-            return "(" + std::to_string(c.r) + "," + std::to_string(c.g) + "," + std::to_string(c.b) + "," +
-                   std::to_string(c.a) + ")";
+            return fmt::format("({},{},{},{})", c.r, c.g, c.b, c.a);
         };
         return ::testing::AssertionFailure() << "colour " << text(actual) << ", expected " << text(expected);
     }

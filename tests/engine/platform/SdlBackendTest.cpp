@@ -69,7 +69,7 @@ TEST_F(SdlBackendOnDummy, PresentsDamageToTheWindowSurfaceAndShootsTheFrame) {
     EXPECT_EQ(pixel(60, 40), std::tuple(0, 0, 255));
 
     auto file = dir / "shot.png";
-    ASSERT_TRUE(backend.SaveScreenshot(file));
+    ASSERT_NO_THROW(backend.SaveScreenshot(file));
     SDL_Surface* png = IMG_Load(file.c_str());
     ASSERT_NE(png, nullptr);
     EXPECT_EQ(png->w, 64);

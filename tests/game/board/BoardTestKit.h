@@ -116,7 +116,7 @@ public:
     void AddTouchCommand(CState state, Vec3 position) override { touches.emplace_back(state, position); }
     void AddConnectCommand(CState, Crood) override {}
     void AddMergeCommand(std::vector<Crood>) override {}
-    void AddFallCommand(std::vector<Crood>) override {}
+    void AddFallCommand(std::vector<Crood>, BoardLock) override {}
     void AddShuffleCommand() override { ++shuffles; }
     void AddFilterCommand(int) override {}
     void AddDoubleCommand() override { ++doubles; }
@@ -136,6 +136,9 @@ public:
     void ShowPreview(int value) override { previews.push_back(value); }
     void HidePreview() override { ++hides; }
     void Reset() override {}
+    Vec3 GetPreLevelBallPosition() override { return {}; }
+    Vec3 GetLevelCenterPosition() override { return {}; }
+    Vec3 GetNextLevelBallPosition() override { return {}; }
 };
 
 class FakeEffect final : public test::NullEffect {

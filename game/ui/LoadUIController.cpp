@@ -1,0 +1,22 @@
+#include "game/ui/LoadUIController.h"
+
+#include "engine/core/Log.h"
+#include "engine/platform/SceneRoots.h"
+#include "engine/tween/Tweener.h"
+
+namespace pm {
+
+Task<void> LoadUIController::PreLoad(bool) {
+    Node* cover = _roots.ui.Find(kCoverName);
+    if (!cover) {
+        Log::Error("LoadUIController: no loading cover named {}", kCoverName);
+        co_return;
+    }
+    loadingCanvasGroup = cover->GetCanvasGroup() ? cover->GetCanvasGroup() : &cover->AddCanvasGroup();
+    loadingCanvasGroup->blocksRaycasts = false;
+    loadingCanvasGroup->interactable = false;
+    _tweener.FadeGroup(*cover, 0.f, kFadeSeconds);
+    co_return;
+}
+
+}  // namespace pm
