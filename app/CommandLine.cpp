@@ -51,6 +51,8 @@ CommandLine ParseCommandLine(int argc, char** argv) {
     cli.add_option("--screenshot-at", shotsAt, "write frame FRAME as a PNG, FRAME:FILE (repeatable)");
     cli.add_option("--reward-url", c.rewardUrl, "base URL of the reward server");
     cli.add_option("--time-url", c.timeUrl, "base URL of the game time server");
+    cli.add_option("--renderer", c.renderer, "how the window draws: auto, gpu or software")
+        ->check(CLI::IsMember({"auto", "gpu", "software"}));
     try {
         cli.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {

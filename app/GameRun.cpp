@@ -9,6 +9,7 @@
 #include "game/shell/Boot.h"
 #include "game/shell/Events.h"
 
+#include <chrono>
 #include <cstdio>
 #include <iostream>
 #include <optional>
@@ -20,9 +21,10 @@ namespace {
 // A minute of frames for the boot to reach "GameStart".
 constexpr uint64_t kStartFrames = 3600;
 
-EngineOptions OptionsFor(const CommandLine& cli) {
+EngineOptions OptionsFor(const CommandLine& cli, const Settings& settings) {
     EngineOptions options;
     options.headless = cli.headless;
+    options.renderer = settings.renderer;
     options.width = cli.width;
     options.height = cli.height;
     if (cli.headless && !cli.sizeGiven) {
@@ -52,6 +54,11 @@ std::optional<std::string> StartProblem(Task<void>& booting, GameManager* manage
     return std::nullopt;
 }
 
+int64_t WallClockMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
 // Why the game's latest state is not on disk, or none while every change has been saved.
 std::optional<std::string> SaveFailure(ServiceRegistry* core) {
     IWriteable* store = core ? core->TryGet<IWriteable>() : nullptr;
@@ -67,7 +74,7 @@ std::optional<std::string> SaveFailure(ServiceRegistry* core) {
 
 int RunGame(const CommandLine& cli, const Settings& settings, const std::filesystem::path& dataFolder) {
     if (cli.headless) Log::SetQuiet(true);
-    Engine engine(OptionsFor(cli));
+    Engine engine(OptionsFor(cli, settings));
     Boot boot(engine, settings, dataFolder);
     auto booting = boot.Start();
 
@@ -76,6 +83,9 @@ int RunGame(const CommandLine& cli, const Settings& settings, const std::filesys
     std::optional<AutoPlayer> bot;
 
     uint64_t frames = 0;
+    // The first frame drawn once the game takes input.
+    std::optional<uint64_t> shownAtStart;
+    bool interactiveLogged = false;
     // Headless runs need an end: ten seconds of virtual time, or the bot's moves.
     uint64_t limit = cli.frames.value_or(cli.headless && !cli.autoplay ? 600 : 0);
     bool failed = false;
@@ -91,8 +101,15 @@ int RunGame(const CommandLine& cli, const Settings& settings, const std::filesys
             if (!bot) bot.emplace(*boot.Core(), engine.Input(), *cli.autoplay);
             bot->BeforeFrame();
             if (bot->Finished() && !cli.frames) break;
+            // The bot's pointer is no window event: it keeps the loop awake while it plays.
+            engine.Scheduler().RequestFrame();
         }
+        if (manager && manager->Started() && !shownAtStart) shownAtStart = engine.FramesShown();
         if (!engine.Frame(!engine.Headless())) break;
+        if (shownAtStart && !interactiveLogged && engine.FramesShown() > *shownAtStart) {
+            interactiveLogged = true;
+            Log::Info("first interactive frame shown at {} ms of the wall clock", WallClockMs());
+        }
         ++frames;
         while (nextShot < cli.screenshotsAt.size() && cli.screenshotsAt[nextShot].first == frames) {
             std::string shotError;

@@ -24,6 +24,7 @@ int main(int argc, char** argv) {
         }
         if (!cli.rewardUrl.empty()) settings.rewardServerUrl = cli.rewardUrl;
         if (!cli.timeUrl.empty()) settings.timeServerUrl = cli.timeUrl;
+        if (auto mode = pm::ParseRendererMode(cli.renderer)) settings.renderer = *mode;
         pm::Log::OpenFile(dataFolder / "pathmerge.log");
         return pm::app::RunGame(cli, settings, dataFolder);
     } catch (const std::exception& e) {

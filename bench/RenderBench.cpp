@@ -75,8 +75,9 @@ struct Board {
         }
     }
 
-    void Draw() {
-        renderer.Render(world, camera, ui, uiCamera, {0.12f, 0.1f, 0.2f, 1});
+    // Whole frames unless told to draw only what changed.
+    void Draw(SceneRenderer::Target target = SceneRenderer::Target::Unknown) {
+        renderer.Render(world, camera, ui, uiCamera, {0.12f, 0.1f, 0.2f, 1}, target);
         SDL_RenderFlush(screen.Renderer());
     }
 };
@@ -113,6 +114,48 @@ void BM_RenderFadingBoard(benchmark::State& state) {
     }
 }
 
+// Nothing changed: the frame is compared with the last one and not drawn.
+void BM_RenderUnchangedBoard(benchmark::State& state) {
+    Board board(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    for (int i = 0; i < 3; ++i) board.Draw();
+    for (auto _ : state) board.Draw(SceneRenderer::Target::Kept);
+}
+
+// The idle hint: four tiles pulse and only their rectangles are drawn again.
+void BM_RenderHintDamage(benchmark::State& state) {
+    Board board(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    for (int i = 0; i < 3; ++i) board.Draw();
+    int frame = 0;
+    for (auto _ : state) {
+        float s = 1.f + 0.02f * static_cast<float>(frame++ % 10);
+        for (int i : {11, 12, 16, 17}) board.tiles[static_cast<size_t>(i)]->scale = {s, s, 1};
+        board.Draw(SceneRenderer::Target::Kept);
+    }
+}
+
+// A panel of text fading: eight long lines under an opacity group that changes every frame, drawn whole
+// over an empty screen, so the text is all that costs.
+void BM_RenderFadingText(benchmark::State& state) {
+    Board board(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    board.world.SetActive(false);
+    Node& tip = board.ui.AddChild("Tip");
+    CanvasGroup& group = tip.AddCanvasGroup();
+    for (int i = 0; i < 8; ++i) {
+        Node& line = tip.AddChild("Line");
+        line.size = {1000, 120};
+        line.position = {0, 400.f - 110.f * static_cast<float>(i), 0};
+        Text& text = line.AddText();
+        text.text = "No moves left: shuffle the board or start again " + std::to_string(i);
+        text.fontSize = 56;
+        text.outline = 2;
+    }
+    int frame = 0;
+    for (auto _ : state) {
+        group.alpha = 0.3f + 0.05f * static_cast<float>(frame++ % 14);
+        board.Draw();
+    }
+}
+
 // The two screen shapes measured, in milliseconds, as medians of five runs.
 void ScreenShapes(benchmark::internal::Benchmark* b) {
     b->ArgNames({"w", "h"})->Args({1080, 1920})->Args({540, 960});
@@ -121,5 +164,8 @@ void ScreenShapes(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_RenderStillBoard)->Apply(ScreenShapes);
 BENCHMARK(BM_RenderPulsingBoard)->Apply(ScreenShapes);
 BENCHMARK(BM_RenderFadingBoard)->Apply(ScreenShapes);
+BENCHMARK(BM_RenderUnchangedBoard)->Apply(ScreenShapes);
+BENCHMARK(BM_RenderHintDamage)->Apply(ScreenShapes);
+BENCHMARK(BM_RenderFadingText)->Apply(ScreenShapes);
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "engine/core/Clock.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <ctime>
@@ -24,10 +25,13 @@ RealClock::RealClock() : _startNs(SteadyNs()) {}
 
 void RealClock::BeginFrame() {
     double now = (SteadyNs() - _startNs) * 1e-9;
-    _frameTime = _frames == 0 ? 0.0 : now - _runTime;
+    _frameTime = _frames == 0 ? 0.0 : _resumed ? std::min(kNominalFrame, now - _runTime) : now - _runTime;
+    _resumed = false;
     _runTime = now;
     ++_frames;
 }
+
+double RealClock::Now() const { return (SteadyNs() - _startNs) * 1e-9; }
 
 int64_t RealClock::UtcNowMs() const {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())

@@ -52,9 +52,17 @@ public:
     uint64_t FrameCount() const override { return _frames; }
     int64_t UtcNowMs() const override;
     int32_t LocalOffsetSeconds(int64_t utcMs) const override;
+    // The loop slept with nothing animating: run time jumps, but the next frame covers one nominal frame, so
+    // an animation begun in it starts from its beginning rather than jumping by the time slept.
+    void ResumeAfterIdle() { _resumed = true; }
+    // Run time at this moment, between frames.
+    double Now() const;
+
+    static constexpr double kNominalFrame = 1.0 / 60.0;
 
 private:
     int64_t _startNs;
+    bool _resumed = false;
     double _frameTime = 0;
     double _runTime = 0;
     uint64_t _frames = 0;

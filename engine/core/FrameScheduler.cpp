@@ -34,8 +34,9 @@ void FrameScheduler::CancelAll() {
     }
 }
 
-FrameScheduler::ActionId FrameScheduler::AddAction(int order, std::function<void()> action) {
-    auto a = std::make_shared<Action>(Action{_nextActionId++, order, std::move(action)});
+FrameScheduler::ActionId FrameScheduler::AddAction(int order, std::function<void()> action, Pace pace) {
+    auto a = std::make_shared<Action>(Action{_nextActionId++, order, std::move(action), pace});
+    if (pace == Pace::EveryFrame) ++_everyFrameActions;
     auto pos = std::upper_bound(_actions.begin(), _actions.end(), order,
                                 [](int o, const std::shared_ptr<Action>& x) { return o < x->order; });
     _actions.insert(pos, std::move(a));
@@ -46,10 +47,12 @@ void FrameScheduler::RemoveAction(ActionId id) {
     auto it = std::find_if(_actions.begin(), _actions.end(), [&](const auto& a) { return a->id == id; });
     if (it == _actions.end()) return;
     (*it)->removed = true;
+    if ((*it)->pace == Pace::EveryFrame) --_everyFrameActions;
     _actions.erase(it);
 }
 
 void FrameScheduler::RunActions() {
+    _frameRequested = false;
     // A snapshot, so actions may add or remove actions; removed ones are skipped by their flag.
     auto snapshot = _actions;
     for (auto& a : snapshot)
@@ -71,7 +74,18 @@ void FrameScheduler::WaitNextFrame(detail::Resumer resumer) {
     _nextFrame.push_back({_clock.FrameCount(), resumer});
 }
 
-void FrameScheduler::FireTimers() {
+bool FrameScheduler::WantsNextFrame() const {
+    return _everyFrameActions > 0 || !_nextFrame.empty() || _frameRequested;
+}
+
+std::optional<double> FrameScheduler::NextDue() const {
+    for (const auto& [key, timer] : _timers)
+        if (timer.resumer || !*timer.cancelled) return key.first;
+    return std::nullopt;
+}
+
+size_t FrameScheduler::FireTimers() {
+    size_t fired = 0;
     double now = _clock.RunTime();
     std::vector<TimerKey> due;
     for (auto& [key, timer] : _timers) {
@@ -85,9 +99,11 @@ void FrameScheduler::FireTimers() {
         Timer& t = node.mapped();
         if (t.resumer) {
             t.resumer.Resume();
+            ++fired;
         } else if (!*t.cancelled) {
             *t.fired = true;
             t.callback();
+            ++fired;
         }
     }
     // Only waits from earlier frames: one begun in this frame resumes in the next.
@@ -99,6 +115,7 @@ void FrameScheduler::FireTimers() {
         return true;
     });
     for (auto& r : ready) r.Resume();
+    return fired + ready.size();
 }
 
 FrameScheduler& FrameScheduler::Current() {

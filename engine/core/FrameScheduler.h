@@ -3,10 +3,12 @@
 #include "engine/core/Clock.h"
 #include "engine/core/Task.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace pm {
@@ -45,17 +47,31 @@ public:
 
     IClock& Clock() const { return _clock; }
 
+    // How an action bears on a window loop that sleeps while nothing happens.
+    enum class Pace {
+        EveryFrame,  // needs every frame (an animation, a countdown): keeps the loop awake while it exists
+        OnDemand,    // reacts to input or queued work only: runs in every frame the loop makes, wakes nothing
+    };
+
     // Runs every frame in ascending order (ties in the order added) until removed.
-    ActionId AddAction(int order, std::function<void()> action);
+    ActionId AddAction(int order, std::function<void()> action, Pace pace = Pace::EveryFrame);
     // Safe at any time, also from inside an action; a removed action does not run again.
     void RemoveAction(ActionId id);
 
     // Fires once, on the first frame at least `seconds` of run time from now.
     TimerHandle After(double seconds, std::function<void()> callback);
 
-    // The scheduler's two phases of a frame: the actions, then due timers and frame waits.
+    // The scheduler's two phases of a frame: the actions, then due timers and frame waits (returns how many
+    // fired or resumed).
     void RunActions();
-    void FireTimers();
+    size_t FireTimers();
+
+    // Asks for one more frame soon, e.g. for work queued for the next frame. Safe from any thread.
+    void RequestFrame() { _frameRequested = true; }
+    // Whether the next frame has work: an EveryFrame action, a frame wait, or a request since the last actions.
+    bool WantsNextFrame() const;
+    // Run time of the earliest pending timer or delay.
+    std::optional<double> NextDue() const;
 
     // Low-level waits used by the awaitables below.
     void WaitUntil(double runTime, detail::Resumer resumer);
@@ -80,6 +96,7 @@ private:
         ActionId id;
         int order;
         std::function<void()> fn;
+        Pace pace;
         bool removed = false;
     };
     struct Timer {
@@ -96,6 +113,8 @@ private:
     std::map<TimerKey, Timer> _timers;
     uint64_t _timerSeq = 0;
     std::vector<std::pair<uint64_t, detail::Resumer>> _nextFrame;  // frame of the wait, waiter
+    size_t _everyFrameActions = 0;
+    std::atomic<bool> _frameRequested = false;
 };
 
 // Resumes after `ms` milliseconds of run time, on the frame clock.

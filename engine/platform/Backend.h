@@ -1,6 +1,7 @@
 #pragma once
 // Where frames are shown and input comes from: a real SDL window, or an offscreen headless target.
 #include "engine/platform/Pointer.h"
+#include "engine/platform/SceneRenderer.h"
 
 #include <filesystem>
 
@@ -15,11 +16,21 @@ public:
     // Drawable size in pixels.
     virtual int Width() const = 0;
     virtual int Height() const = 0;
-    // Feeds pending input into the pointer; false once the user has asked to quit.
-    virtual bool PumpEvents(Pointer& pointer) = 0;
+    struct Pumped {
+        bool keepRunning = true;  // false once the user has asked to quit
+        bool anyEvent = false;    // input or a window event arrived
+    };
+    // Feeds pending input into the pointer.
+    virtual Pumped PumpEvents(Pointer& pointer) = 0;
+    // Sleeps until an event arrives or `seconds` pass.
+    virtual void WaitForEvent(double seconds) = 0;
     virtual SDL_Renderer* Renderer() = 0;
-    // Shows what was drawn this frame (headless: keeps it for a screenshot).
-    virtual void Present() = 0;
+    // Whether what was drawn survives Present, so that the next frame need only draw what changed.
+    virtual bool KeepsFrame() const = 0;
+    // True once after the shown pixels were lost (an exposed window): the next frame is drawn whole.
+    virtual bool TakeLostFrame() = 0;
+    // Shows what this frame drew (headless: keeps it for a screenshot).
+    virtual void Present(const SceneRenderer::Damage& damage) = 0;
     // Writes the last drawn frame as a PNG; throws std::runtime_error with the reason on failure.
     virtual void SaveScreenshot(const std::filesystem::path& file) = 0;
 };

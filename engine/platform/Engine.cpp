@@ -8,11 +8,29 @@
 #include <SDL_image.h>
 #include <SDL_ttf.h>
 
+#include <algorithm>
+#include <chrono>
 #include <stdexcept>
 
 namespace pm {
+namespace {
 
-Engine::Engine(const EngineOptions& options) : _random(options.seed), _clearColor(options.clearColor) {
+int64_t SteadyNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+uint8_t ToByte(float v) { return static_cast<uint8_t>(std::clamp(v, 0.f, 1.f) * 255.f + 0.5f); }
+
+int64_t WallClockMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+}  // namespace
+
+Engine::Engine(const EngineOptions& options)
+    : _random(options.seed), _clearColor(options.clearColor), _startNs(SteadyNs()) {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (options.headless) SDL_setenv("SDL_VIDEODRIVER", "dummy", 1);
     if (SDL_Init(0) != 0) throw std::runtime_error(std::string("SDL: ") + SDL_GetError());
@@ -23,8 +41,15 @@ Engine::Engine(const EngineOptions& options) : _random(options.seed), _clearColo
         _backend = std::make_unique<HeadlessBackend>(options.width, options.height);
         _clock = std::make_unique<VirtualClock>();
     } else {
-        _backend = std::make_unique<SdlBackend>(options.title, options.width, options.height);
-        _clock = std::make_unique<RealClock>();
+        _backend = std::make_unique<SdlBackend>(options.title, options.width, options.height, options.renderer);
+        auto clock = std::make_unique<RealClock>();
+        _realClock = clock.get();
+        _clock = std::move(clock);
+        // The window shows the game's background at once, before sounds and the game load.
+        SDL_Renderer* r = _backend->Renderer();
+        SDL_SetRenderDrawColor(r, ToByte(_clearColor.r), ToByte(_clearColor.g), ToByte(_clearColor.b), 255);
+        SDL_RenderClear(r);
+        Shown({{{0, 0, _backend->Width(), _backend->Height()}}, true});
     }
     _scheduler = std::make_unique<FrameScheduler>(*_clock);
     _scope = std::make_unique<FrameScheduler::Scope>(*_scheduler);
@@ -77,31 +102,63 @@ void Engine::BindPlatform(ServiceRegistry& registry) {
 }
 
 bool Engine::Frame(bool draw) {
-    bool keepRunning = _backend->PumpEvents(_pointer);
+    if (_realClock) AwaitWork();
+    Backend::Pumped pumped = _backend->PumpEvents(_pointer);
+    if (_backend->TakeLostFrame()) _lostFrame = true;
     _clock->BeginFrame();
     _uiInput->Update(_pointer.BeginFrame());
     _scheduler->RunActions();
-    _scheduler->FireTimers();
+    size_t fired = _scheduler->FireTimers();
+    bool animating = _tweener.ActiveCount() > 0;
     _tweener.Update(_clock->FrameTime());
     _http->Poll();
     // On virtual time the network must look instant, or time-outs and retries would run ahead of
     // real replies: a headless frame waits for the replies in flight. A server slower than the
     // limit is left to answer in the background, so it cannot hold a short run for its time-outs.
     if (_backend->Headless()) _http->WaitForReplies(kHeadlessReplyWait);
-    if (draw) Draw();
-    return keepRunning;
+    bool drew = draw && Draw();
+    // Work started by input, a timer or an animation's end may show only in the next frame.
+    _lastFrameActive = drew || pumped.anyEvent || fired > 0 || animating;
+    return pumped.keepRunning;
 }
 
-void Engine::Draw() {
-    _renderer->Render(*_world, *_camera, *_ui, *_uiCamera, _clearColor);
-    _backend->Present();
-    // Where presenting does not wait for the display, the window still must not spin.
-    if (!_backend->Headless()) {
-        uint64_t now = SDL_GetTicks64();
-        if (_lastPresentMs != 0 && now - _lastPresentMs < kMinFrameMs)
-            SDL_Delay(static_cast<uint32_t>(kMinFrameMs - (now - _lastPresentMs)));
-        _lastPresentMs = SDL_GetTicks64();
+bool Engine::Busy() const {
+    return _lastFrameActive || _lostFrame || _tweener.ActiveCount() > 0 || _scheduler->WantsNextFrame() ||
+           _http->PendingCount() > 0;
+}
+
+void Engine::AwaitWork() {
+    // Nothing can sleep longer than this, so a change nobody announced still shows within it.
+    constexpr double kLongestSleep = 1.0;
+    int64_t now = SteadyNs();
+    if (Busy()) {
+        int64_t due = _frameStartNs + static_cast<int64_t>(RealClock::kNominalFrame * 1e9);
+        if (_frameStartNs != 0 && now < due) SDL_Delay(static_cast<uint32_t>((due - now) / 1'000'000));
+    } else {
+        double wait = kLongestSleep;
+        if (auto next = _scheduler->NextDue()) wait = std::clamp(*next - _realClock->Now(), 0.0, kLongestSleep);
+        _backend->WaitForEvent(wait);
+        _realClock->ResumeAfterIdle();
     }
+    _frameStartNs = SteadyNs();
+}
+
+bool Engine::Draw() {
+    SceneRenderer::Target target = _lostFrame                ? SceneRenderer::Target::Unknown
+                                   : _backend->KeepsFrame() ? SceneRenderer::Target::Kept
+                                                            : SceneRenderer::Target::Discarded;
+    const SceneRenderer::Damage& damage = _renderer->Render(*_world, *_camera, *_ui, *_uiCamera, _clearColor, target);
+    _lostFrame = false;
+    if (damage.Empty()) return false;
+    Shown(damage);
+    return true;
+}
+
+void Engine::Shown(const SceneRenderer::Damage& damage) {
+    _backend->Present(damage);
+    if (_framesShown++ == 0)
+        Log::Info("first frame shown at {} ms of the wall clock, {:.0f} ms after the engine started", WallClockMs(),
+                  (SteadyNs() - _startNs) / 1e6);
 }
 
 void Engine::CancelPendingWork() {
@@ -112,7 +169,9 @@ void Engine::CancelPendingWork() {
 
 bool Engine::Screenshot(const std::filesystem::path& file, std::string* error) {
     // Read back before presenting: after a present the window's back buffer is undefined.
-    _renderer->Render(*_world, *_camera, *_ui, *_uiCamera, _clearColor);
+    auto target = _backend->KeepsFrame() && !_lostFrame ? SceneRenderer::Target::Kept : SceneRenderer::Target::Unknown;
+    const SceneRenderer::Damage& damage = _renderer->Render(*_world, *_camera, *_ui, *_uiCamera, _clearColor, target);
+    _lostFrame = false;
     bool ok = true;
     try {
         _backend->SaveScreenshot(file);
@@ -121,7 +180,7 @@ bool Engine::Screenshot(const std::filesystem::path& file, std::string* error) {
         if (error) *error = e.what();
         ok = false;
     }
-    _backend->Present();
+    if (!damage.Empty()) _backend->Present(damage);
     return ok;
 }
 

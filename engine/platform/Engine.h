@@ -10,6 +10,7 @@
 #include "engine/platform/Audio.h"
 #include "engine/platform/Backend.h"
 #include "engine/platform/Pointer.h"
+#include "engine/platform/RendererChoice.h"
 #include "engine/platform/SceneRenderer.h"
 #include "engine/platform/SceneRoots.h"
 #include "engine/platform/UiInput.h"
@@ -31,6 +32,7 @@ struct EngineOptions {
     uint64_t seed = 1;
     std::filesystem::path assetRoot;
     std::string title = "Pathmerge";
+    RendererMode renderer = RendererMode::Auto;
     Rgba clearColor{0.09f, 0.11f, 0.16f, 1.f};
 };
 
@@ -65,8 +67,11 @@ public:
     // Puts the platform's services into the registry, so that controllers can receive them.
     void BindPlatform(ServiceRegistry& registry);
 
-    // Runs one frame; draws it when `draw` is set. False once the user has asked to quit.
+    // Runs one frame; draws it when `draw` is set and the scene changed. False once the user has asked to quit.
+    // A window first sleeps: a frame's time while anything moves, else until input or the next timer.
     bool Frame(bool draw);
+    // Frames drawn and shown so far.
+    uint64_t FramesShown() const { return _framesShown; }
     // Draws the current scene and writes it as a PNG. On failure logs the reason, puts it in
     // `error` when given, and returns false.
     bool Screenshot(const std::filesystem::path& file, std::string* error = nullptr);
@@ -75,7 +80,11 @@ public:
     void CancelPendingWork();
 
 private:
-    void Draw();
+    // Whether something draws or waits for the next frame: then the window runs at its frame rate.
+    bool Busy() const;
+    void AwaitWork();
+    bool Draw();
+    void Shown(const SceneRenderer::Damage& damage);
 
     std::unique_ptr<Backend> _backend;
     std::unique_ptr<IClock> _clock;
@@ -97,10 +106,14 @@ private:
     std::unique_ptr<UiInput> _uiInput;
     std::unique_ptr<SceneRenderer> _renderer;
     Rgba _clearColor;
-    static constexpr uint64_t kMinFrameMs = 16;
+    RealClock* _realClock = nullptr;  // the window's clock; none headless
+    bool _lastFrameActive = true;
+    bool _lostFrame = true;
+    uint64_t _framesShown = 0;
+    int64_t _frameStartNs = 0;
+    int64_t _startNs;
     // Real time a headless run waits for one reply before it lets virtual time run on without it.
     static constexpr std::chrono::milliseconds kHeadlessReplyWait{1000};
-    uint64_t _lastPresentMs = 0;
 };
 
 }  // namespace pm

@@ -13,9 +13,13 @@ public:
     int Width() const override { return _target.Width(); }
     int Height() const override { return _target.Height(); }
     // Input comes from callers of the Pointer directly; there is nothing to pump.
-    bool PumpEvents(Pointer&) override { return true; }
+    Pumped PumpEvents(Pointer&) override { return {}; }
+    // Virtual time never waits.
+    void WaitForEvent(double) override {}
     SDL_Renderer* Renderer() override { return _target.Renderer(); }
-    void Present() override {}
+    bool KeepsFrame() const override { return true; }
+    bool TakeLostFrame() override { return false; }
+    void Present(const SceneRenderer::Damage&) override {}
     void SaveScreenshot(const std::filesystem::path& file) override;
     const Offscreen& Target() const { return _target; }
 

@@ -8,6 +8,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <numbers>
@@ -23,6 +24,8 @@ namespace {
 
 // Cache entries not drawn in this many frames are released.
 constexpr uint64_t kIdleFrames = 90;
+// A face or faded text asked for again within this many frames is kept.
+constexpr uint64_t kRequestMemory = 60;
 // Above these sizes the least recently drawn entries go first.
 constexpr size_t kFaceBudget = size_t{64} << 20;
 constexpr size_t kTextBudget = size_t{16} << 20;
@@ -80,6 +83,12 @@ struct TextKey {
     bool operator==(const TextKey&) const = default;
 };
 
+struct FadedTextKey {
+    TextKey text;
+    uint8_t alpha;
+    bool operator==(const FadedTextKey&) const = default;
+};
+
 struct TextKeyHash {
     size_t operator()(const TextKey& k) const {
         size_t h = std::hash<std::string>{}(k.text);
@@ -90,31 +99,49 @@ struct TextKeyHash {
     }
 };
 
+// A renderer texture and the serial of the pixels it was made with: a texture made later at the same
+// address gets a new serial, so frames compare by what they show.
+struct Tex {
+    SDL_Texture* texture = nullptr;
+    uint64_t serial = 0;
+    bool opaque = false;  // every pixel fully opaque: copied straight, which is faster than blending
+    explicit operator bool() const { return texture != nullptr; }
+};
+
+struct FadedTextKeyHash {
+    size_t operator()(const FadedTextKey& k) const { return Mix(TextKeyHash{}(k.text), k.alpha); }
+};
+
+bool IsSoftware(SDL_Renderer* renderer) {
+    SDL_RendererInfo info;
+    return SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+}
+
 // Renderer textures by key, each remembering the frame it was last drawn in.
 template <class Key, class Hash = std::hash<Key>>
 class TextureCache {
 public:
     explicit TextureCache(size_t budget) : _budget(budget) {}
     ~TextureCache() {
-        for (auto& [key, e] : _entries) SDL_DestroyTexture(e.texture);
+        for (auto& [key, e] : _entries) SDL_DestroyTexture(e.tex.texture);
     }
     TextureCache(const TextureCache&) = delete;
     TextureCache& operator=(const TextureCache&) = delete;
 
-    SDL_Texture* Find(const Key& key, uint64_t frame) {
+    Tex Find(const Key& key, uint64_t frame) {
         auto it = _entries.find(key);
-        if (it == _entries.end()) return nullptr;
+        if (it == _entries.end()) return {};
         it->second.lastUsed = frame;
-        return it->second.texture;
+        return it->second.tex;
     }
 
-    SDL_Texture* Insert(const Key& key, SDL_Texture* texture, uint64_t frame) {
+    Tex Insert(const Key& key, Tex tex, uint64_t frame) {
         int w = 0, h = 0;
-        SDL_QueryTexture(texture, nullptr, nullptr, &w, &h);
+        SDL_QueryTexture(tex.texture, nullptr, nullptr, &w, &h);
         size_t bytes = static_cast<size_t>(w) * static_cast<size_t>(h) * 4;
-        _entries.insert_or_assign(key, Entry{texture, bytes, frame});
+        _entries.insert_or_assign(key, Entry{tex, bytes, frame});
         _bytes += bytes;
-        return texture;
+        return tex;
     }
 
     // Drops idle entries, then the least recently drawn ones (never this frame's) while over budget.
@@ -150,12 +177,12 @@ public:
 
 private:
     struct Entry {
-        SDL_Texture* texture;
+        Tex tex;
         size_t bytes;
         uint64_t lastUsed;
     };
     void Release(Entry& e) {
-        SDL_DestroyTexture(e.texture);
+        SDL_DestroyTexture(e.tex.texture);
         _bytes -= e.bytes;
     }
 
@@ -438,57 +465,348 @@ SDL_Rect ScreenRect(const Node& node, const Affine& world, const Space& space) {
     return {l, t, static_cast<int>(std::lround(right)) - l, static_cast<int>(std::lround(bottom)) - t};
 }
 
+bool SameRect(const SDL_Rect& a, const SDL_Rect& b) { return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h; }
+bool SameFRect(const SDL_FRect& a, const SDL_FRect& b) { return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h; }
+bool SameColor(SDL_Color a, SDL_Color b) { return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a; }
+bool SameVertex(const SDL_Vertex& a, const SDL_Vertex& b) {
+    return a.position.x == b.position.x && a.position.y == b.position.y && SameColor(a.color, b.color) &&
+           a.tex_coord.x == b.tex_coord.x && a.tex_coord.y == b.tex_coord.y;
+}
+
+// One drawing call of a frame. The next frame compares its calls with these by what they draw (texture
+// serials, never addresses), so `texture` is only used while the frame is drawn.
+struct DrawOp {
+    enum class Kind : uint8_t { Fill, Copy, CopyEx, Geometry };
+    Kind kind = Kind::Fill;
+    SDL_Texture* texture = nullptr;
+    uint64_t content = 0;
+    bool opaque = false;
+    SDL_Color color{255, 255, 255, 255};  // the fill colour, or the texture's colour and alpha modulation
+    SDL_Rect src{}, dst{};                // Fill (dst), Copy
+    SDL_FRect dstF{};                     // CopyEx
+    double angle = 0;
+    SDL_FPoint center{};
+    int flip = SDL_FLIP_NONE;
+    std::vector<SDL_Vertex> vertices;  // Geometry
+    std::vector<int> indices;
+    std::optional<SDL_Rect> clip;
+    SDL_Rect bounds{};  // screen pixels the call can touch, inside its clip
+
+    bool SameAs(const DrawOp& o) const {
+        if (kind != o.kind || content != o.content || !SameColor(color, o.color) || !SameClip(clip, o.clip))
+            return false;
+        switch (kind) {
+            case Kind::Fill:
+                return SameRect(dst, o.dst);
+            case Kind::Copy:
+                return SameRect(src, o.src) && SameRect(dst, o.dst);
+            case Kind::CopyEx:
+                return SameRect(src, o.src) && SameFRect(dstF, o.dstF) && angle == o.angle &&
+                       center.x == o.center.x && center.y == o.center.y && flip == o.flip;
+            case Kind::Geometry:
+                return indices == o.indices &&
+                       std::equal(vertices.begin(), vertices.end(), o.vertices.begin(), o.vertices.end(), SameVertex);
+        }
+        return false;
+    }
+};
+
+// Pixels a call touches: its exact rectangle when axis-aligned and whole, else its float extent grown by a
+// margin for the rasteriser's rounding.
+SDL_Rect OutsideOf(float left, float top, float right, float bottom) {
+    constexpr int kMargin = 2;
+    int l = static_cast<int>(std::floor(left)) - kMargin, t = static_cast<int>(std::floor(top)) - kMargin;
+    int r = static_cast<int>(std::ceil(right)) + kMargin, b = static_cast<int>(std::ceil(bottom)) + kMargin;
+    return {l, t, r - l, b - t};
+}
+
+SDL_Rect OpBounds(const DrawOp& op) {
+    switch (op.kind) {
+        case DrawOp::Kind::Fill:
+        case DrawOp::Kind::Copy:
+            return op.dst;
+        case DrawOp::Kind::CopyEx: {
+            const SDL_FRect& d = op.dstF;
+            if (op.angle == 0) return OutsideOf(d.x, d.y, d.x + d.w, d.y + d.h);
+            float cx = d.x + op.center.x, cy = d.y + op.center.y;
+            float r = static_cast<float>(op.angle) * kPi / 180.f, c = std::cos(r), sn = std::sin(r);
+            float left = INFINITY, right = -INFINITY, top = INFINITY, bottom = -INFINITY;
+            for (Vec2 p : {Vec2{d.x, d.y}, Vec2{d.x + d.w, d.y}, Vec2{d.x, d.y + d.h}, Vec2{d.x + d.w, d.y + d.h}}) {
+                float x = cx + (p.x - cx) * c - (p.y - cy) * sn, y = cy + (p.x - cx) * sn + (p.y - cy) * c;
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+            return OutsideOf(left, top, right, bottom);
+        }
+        case DrawOp::Kind::Geometry: {
+            float left = INFINITY, right = -INFINITY, top = INFINITY, bottom = -INFINITY;
+            for (const SDL_Vertex& v : op.vertices) {
+                left = std::min(left, v.position.x);
+                right = std::max(right, v.position.x);
+                top = std::min(top, v.position.y);
+                bottom = std::max(bottom, v.position.y);
+            }
+            return op.vertices.empty() ? SDL_Rect{0, 0, 0, 0} : OutsideOf(left, top, right, bottom);
+        }
+    }
+    return {0, 0, 0, 0};
+}
+
+int64_t Area(const SDL_Rect& r) { return int64_t{r.w} * r.h; }
+
+SDL_Rect Union(const SDL_Rect& a, const SDL_Rect& b) {
+    SDL_Rect u;
+    SDL_UnionRect(&a, &b, &u);
+    return u;
+}
+
+// Joins rectangles that overlap or whose joint box wastes little, so a frame presents a few rectangles.
+std::vector<SDL_Rect> MergeRects(std::vector<SDL_Rect> rects) {
+    constexpr size_t kMaxRects = 8;
+    bool merged = true;
+    while (merged) {
+        merged = false;
+        for (size_t i = 0; i < rects.size() && !merged; ++i) {
+            for (size_t j = i + 1; j < rects.size(); ++j) {
+                SDL_Rect u = Union(rects[i], rects[j]);
+                if (SDL_HasIntersection(&rects[i], &rects[j]) || Area(u) <= (Area(rects[i]) + Area(rects[j])) * 5 / 4) {
+                    rects[i] = u;
+                    rects.erase(rects.begin() + static_cast<std::ptrdiff_t>(j));
+                    merged = true;
+                    break;
+                }
+            }
+        }
+    }
+    if (rects.size() > kMaxRects) {
+        SDL_Rect all = rects.front();
+        for (const SDL_Rect& r : rects) all = Union(all, r);
+        rects = {all};
+    }
+    return rects;
+}
+
 }  // namespace
 
 class SceneRenderer::Impl {
 public:
     Impl(SDL_Renderer* renderer, const std::filesystem::path& regular, const std::filesystem::path& bold)
-        : _renderer(renderer), _text(regular, bold) {}
+        : _renderer(renderer), _software(IsSoftware(renderer)), _text(regular, bold) {}
 
-    void Render(const Node& worldRoot, const GameCamera& cam, const Node& uiRoot, const UICamera& ui, Rgba clear) {
+    const Damage& Render(const Node& worldRoot, const GameCamera& cam, const Node& uiRoot, const UICamera& ui,
+                         Rgba clear, Target target) {
         ++_frame;
         SDL_GetRendererOutputSize(_renderer, &_outW, &_outH);
-        SDL_RenderSetClipRect(_renderer, nullptr);
-        SDL_SetRenderDrawBlendMode(_renderer, SDL_BLENDMODE_NONE);
-        SDL_SetRenderDrawColor(_renderer, ToByte(clear.r), ToByte(clear.g), ToByte(clear.b), ToByte(clear.a));
-        SDL_RenderClear(_renderer);
-        SDL_SetRenderDrawBlendMode(_renderer, SDL_BLENDMODE_BLEND);
-        DrawRoot(worldRoot, {cam.WorldToScreenPoint({0, 0, 0}).XY(), cam.PixelsPerUnit(), false});
-        DrawRoot(uiRoot, {ui.CanvasToScreenPoint({0, 0, 0}).XY(), ui.Scale(), true});
+        _ops.clear();
+        CollectRoot(worldRoot, {cam.WorldToScreenPoint({0, 0, 0}).XY(), cam.PixelsPerUnit(), false});
+        CollectRoot(uiRoot, {ui.CanvasToScreenPoint({0, 0, 0}).XY(), ui.Scale(), true});
+
+        SDL_Color background{ToByte(clear.r), ToByte(clear.g), ToByte(clear.b), ToByte(clear.a)};
+        SDL_Rect screen{0, 0, _outW, _outH};
+        bool sameTarget = _drawn && SameRect(screen, _lastScreen) && SameColor(background, _lastBackground);
+        _damage = {};
+        std::vector<SDL_Rect> rects;
+        size_t head = 0;
+        if (target == Target::Unknown || !sameTarget) {
+            rects = {screen};
+        } else {
+            rects = ChangedRects(screen, head);
+            if (!rects.empty() && target == Target::Discarded) rects = {screen};
+        }
+        if (!rects.empty()) {
+            int64_t area = 0;
+            for (const SDL_Rect& r : rects) area += Area(r);
+            // Beyond half the screen one pass over it all is cheaper than many clipped ones.
+            if (area * 2 > Area(screen)) rects = {screen};
+            _damage.whole = rects.size() == 1 && SameRect(rects.front(), screen);
+            if (!sameTarget || target != Target::Kept || !_software) {
+                DropBase();
+            } else {
+                KeepBase(head, background);
+            }
+            for (const SDL_Rect& r : rects) {
+                DrawRegion(r, background);
+                _damage.rects.push_back({r.x, r.y, r.w, r.h});
+            }
+            SDL_RenderSetClipRect(_renderer, nullptr);
+            _drawn = true;
+            _lastScreen = screen;
+            _lastBackground = background;
+        }
+        std::swap(_ops, _lastOps);
+        _transients.clear();
         _sources.Sweep(_frame);
         _faces.Sweep(_frame);
         _texts.Sweep(_frame);
-        std::erase_if(_faceRequests, [&](const auto& kv) { return kv.second < _frame; });
+        _fadedTexts.Sweep(_frame);
+        auto forgotten = [&](const auto& kv) { return kv.second + kRequestMemory < _frame; };
+        std::erase_if(_faceRequests, forgotten);
+        std::erase_if(_fadeRequests, forgotten);
         _text.EndFrame();
+        return _damage;
     }
 
     CacheStats Stats() const {
-        return {_sources.Count(), _faces.Count(), _texts.Count(), _sources.Bytes() + _faces.Bytes() + _texts.Bytes()};
+        return {_sources.Count(), _faces.Count(), _texts.Count() + _fadedTexts.Count(),
+                _sources.Bytes() + _faces.Bytes() + _texts.Bytes() + _fadedTexts.Bytes()};
     }
 
     void SetSpriteFontResolver(SpriteFontResolver resolver) {
         _text.SetSpriteFontResolver(std::move(resolver));
         // Texts drawn before may hold sprites the new fonts draw differently.
         _texts.Clear();
+        _fadedTexts.Clear();
     }
 
 private:
-    void DrawRoot(const Node& root, const Space& space) {
+    // Turns a tree into drawing calls, appended to this frame's.
+    void CollectRoot(const Node& root, const Space& space) {
         if (!root.ActiveInHierarchy()) return;
         _items.clear();
         Collect(root, root.WorldMatrix(), root.EffectiveAlpha(), {0, 0}, std::nullopt, space);
         // Stable, so nodes of one order keep their tree order.
         std::stable_sort(_items.begin(), _items.end(),
                          [](const DrawItem& a, const DrawItem& b) { return a.order < b.order; });
-        std::optional<SDL_Rect> clip;
         for (const DrawItem& item : _items) {
-            if (!SameClip(item.clip, clip)) {
-                clip = item.clip;
-                SDL_RenderSetClipRect(_renderer, clip ? &*clip : nullptr);
-            }
+            _clip = item.clip;
             DrawNode(item, space);
         }
-        if (clip) SDL_RenderSetClipRect(_renderer, nullptr);
+    }
+
+    // Every pixel a changed call covered last frame or covers now. Calls in the unchanged head and tail keep
+    // their order, and so do calls compared place by place in the middle, so any pixel outside these
+    // rectangles is drawn by the same calls in the same order as before.
+    std::vector<SDL_Rect> ChangedRects(const SDL_Rect& screen, size_t& head) const {
+        const auto& before = _lastOps;
+        const auto& now = _ops;
+        size_t n = before.size(), m = now.size();
+        head = 0;
+        while (head < n && head < m && before[head].SameAs(now[head])) ++head;
+        size_t tail = 0;
+        while (tail < n - head && tail < m - head && before[n - 1 - tail].SameAs(now[m - 1 - tail])) ++tail;
+        std::vector<SDL_Rect> rects;
+        auto add = [&](const DrawOp& op) {
+            SDL_Rect r;
+            if (SDL_IntersectRect(&op.bounds, &screen, &r)) rects.push_back(r);
+        };
+        if (n - tail - head == m - tail - head) {
+            for (size_t i = head; i < n - tail; ++i) {
+                if (before[i].SameAs(now[i])) continue;
+                add(before[i]);
+                add(now[i]);
+            }
+        } else {
+            for (size_t i = head; i < n - tail; ++i) add(before[i]);
+            for (size_t i = head; i < m - tail; ++i) add(now[i]);
+        }
+        return MergeRects(std::move(rects));
+    }
+
+    // Clears the region and draws every call that touches it, clipped to it.
+    void DrawRegion(const SDL_Rect& region, SDL_Color background) {
+        SDL_RenderSetClipRect(_renderer, &region);
+        size_t first = 0;
+        if (_base) {
+            SDL_RenderCopy(_renderer, _base, &region, &region);
+            first = _baseCount;
+        } else {
+            SDL_SetRenderDrawBlendMode(_renderer, SDL_BLENDMODE_NONE);
+            SDL_SetRenderDrawColor(_renderer, background.r, background.g, background.b, background.a);
+            SDL_RenderFillRect(_renderer, &region);
+            SDL_SetRenderDrawBlendMode(_renderer, SDL_BLENDMODE_BLEND);
+        }
+        SDL_Rect current = region;
+        for (size_t i = first; i < _ops.size(); ++i) {
+            const DrawOp& op = _ops[i];
+            SDL_Rect clip = region;
+            if (!SDL_HasIntersection(&op.bounds, &region)) continue;
+            if (op.clip && !SDL_IntersectRect(&*op.clip, &region, &clip)) continue;
+            if (!SameRect(clip, current)) {
+                SDL_RenderSetClipRect(_renderer, &clip);
+                current = clip;
+            }
+            Execute(op);
+        }
+    }
+
+    // The base layer: the calls under everything that has changed lately, drawn once into a texture of the
+    // screen's size, so that redrawing a region starts from a copy of it rather than from all of them (the
+    // backdrop, the board and its cells under a pulsing hint). It stays right while the frame's unchanged
+    // head covers those calls; it is made once the changes of ten frames in a row have begun at or above them.
+    void KeepBase(size_t head, SDL_Color background) {
+        constexpr size_t kFewestBaseCalls = 2;
+        if (_base && head < _baseCount) DropBase();
+        _recentHeads[_recentCount++ % _recentHeads.size()] = head;
+        if (_base || _recentCount < _recentHeads.size()) return;
+        size_t depth = *std::min_element(_recentHeads.begin(), _recentHeads.end());
+        if (depth < kFewestBaseCalls) return;
+        if (!_baseTexture) {
+            _baseTexture.reset(SDL_CreateTexture(_renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, _outW, _outH));
+            if (!_baseTexture) return;
+            SDL_SetTextureBlendMode(_baseTexture.get(), SDL_BLENDMODE_NONE);
+        }
+        if (SDL_SetRenderTarget(_renderer, _baseTexture.get()) != 0) return;
+        SDL_SetRenderDrawBlendMode(_renderer, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(_renderer, background.r, background.g, background.b, background.a);
+        SDL_RenderClear(_renderer);
+        SDL_SetRenderDrawBlendMode(_renderer, SDL_BLENDMODE_BLEND);
+        std::optional<SDL_Rect> clip;
+        for (size_t i = 0; i < depth; ++i) {
+            const DrawOp& op = _ops[i];
+            if (!SameClip(op.clip, clip)) {
+                clip = op.clip;
+                SDL_RenderSetClipRect(_renderer, clip ? &*clip : nullptr);
+            }
+            Execute(op);
+        }
+        SDL_RenderSetClipRect(_renderer, nullptr);
+        SDL_SetRenderTarget(_renderer, nullptr);
+        _base = _baseTexture.get();
+        _baseCount = depth;
+    }
+
+    void DropBase() {
+        _base = nullptr;
+        _baseCount = 0;
+        _recentCount = 0;
+    }
+
+    void Execute(const DrawOp& op) {
+        if (op.texture) {
+            SDL_SetTextureColorMod(op.texture, op.color.r, op.color.g, op.color.b);
+            SDL_SetTextureAlphaMod(op.texture, op.color.a);
+        }
+        switch (op.kind) {
+            case DrawOp::Kind::Fill:
+                SDL_SetRenderDrawColor(_renderer, op.color.r, op.color.g, op.color.b, op.color.a);
+                SDL_RenderFillRect(_renderer, &op.dst);
+                break;
+            case DrawOp::Kind::Copy:
+                SDL_SetTextureBlendMode(op.texture,
+                                        op.opaque && op.color.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+                SDL_RenderCopy(_renderer, op.texture, &op.src, &op.dst);
+                break;
+            case DrawOp::Kind::CopyEx:
+                SDL_SetTextureBlendMode(op.texture, SDL_BLENDMODE_BLEND);
+                SDL_RenderCopyExF(_renderer, op.texture, &op.src, &op.dstF, op.angle, &op.center,
+                                  static_cast<SDL_RendererFlip>(op.flip));
+                break;
+            case DrawOp::Kind::Geometry:
+                SDL_RenderGeometry(_renderer, op.texture, op.vertices.data(), static_cast<int>(op.vertices.size()),
+                                   op.indices.data(), static_cast<int>(op.indices.size()));
+                break;
+        }
+    }
+
+    void Emit(DrawOp op) {
+        SDL_Rect bounds = OpBounds(op);
+        if (_clip && !SDL_IntersectRect(&bounds, &*_clip, &bounds)) return;
+        if (bounds.w <= 0 || bounds.h <= 0) return;
+        op.bounds = bounds;
+        op.clip = _clip;
+        _ops.push_back(std::move(op));
     }
 
     void Collect(const Node& node, const Affine& world, float alpha, std::pair<int, int> order,
@@ -570,8 +888,7 @@ private:
         if (!OnScreen(place, left, top, static_cast<float>(fw), static_cast<float>(fh))) return;
         bool flipH = sx < 0, flipV = sy < 0;
 
-        Sampler sampler{nullptr, {0, 0, fw, fh}, false, flipH, flipV, 1, 1};
-        TexturePtr transient;
+        Sampler sampler{{}, {0, 0, fw, fh}, false, flipH, flipV, 1, 1};
         if (job.frame && *job.frame) {
             const Texture& source = *job.frame->texture;
             RectI r = FrameRect(*job.frame);
@@ -580,12 +897,10 @@ private:
             FaceKey key{source.Id(), r, fw, fh, flipH, flipV, tint, job.grey};
             if (!job.border.IsZero())
                 SliceFace(key, job.border, job.unitsPerPixel * std::abs(sx), job.unitsPerPixel * std::abs(sy));
-            if (SDL_Texture* face = Face(key, source, transient)) {
+            if (Tex face = Face(key, source)) {
                 sampler = {face, {0, 0, fw, fh}, true, flipH, flipV, fw, fh};
-            } else if (SDL_Texture* tex = Source(source)) {
+            } else if (Tex tex = Source(source)) {
                 sampler = {tex, {r.x, r.y, r.w, r.h}, false, flipH, flipV, source.Width(), source.Height()};
-                SDL_SetTextureColorMod(tex, ToByte(job.color.r), ToByte(job.color.g), ToByte(job.color.b));
-                SDL_SetTextureAlphaMod(tex, alpha);
             } else {
                 return;
             }
@@ -611,7 +926,7 @@ private:
         if (x1 <= x0 || y1 <= y0) return;
 
         SDL_Rect src{x0, y0, x1 - x0, y1 - y0};
-        if (sampler.texture && !sampler.baked) {
+        if (sampler.tex && !sampler.baked) {
             const SDL_Rect& f = sampler.full;
             int sx0 = static_cast<int>(std::lround(f.w * fx0)), sx1 = static_cast<int>(std::lround(f.w * fx1));
             int sy0 = static_cast<int>(std::lround(f.h * fy0)), sy1 = static_cast<int>(std::lround(f.h * fy1));
@@ -619,40 +934,53 @@ private:
         }
         int flip = sampler.baked ? SDL_FLIP_NONE : (flipH ? SDL_FLIP_HORIZONTAL : 0) | (flipV ? SDL_FLIP_VERTICAL : 0);
 
+        DrawOp op;
+        op.texture = sampler.tex.texture;
+        op.content = sampler.tex.serial;
+        op.opaque = sampler.tex.opaque;
+        op.color = color;
+        op.src = src;
         if (place.Straight()) {
             int l = static_cast<int>(std::lround(place.origin.x + left));
             int t = static_cast<int>(std::lround(place.origin.y + top));
-            SDL_Rect dst{l + x0, t + y0, x1 - x0, y1 - y0};
-            if (!sampler.texture) {
-                SDL_SetRenderDrawColor(_renderer, color.r, color.g, color.b, color.a);
-                SDL_RenderFillRect(_renderer, &dst);
+            op.dst = {l + x0, t + y0, x1 - x0, y1 - y0};
+            if (!sampler.tex) {
+                op.kind = DrawOp::Kind::Fill;
             } else if (flip == SDL_FLIP_NONE) {
-                SDL_RenderCopy(_renderer, sampler.texture, &src, &dst);
+                op.kind = DrawOp::Kind::Copy;
             } else {
-                SDL_RenderCopyEx(_renderer, sampler.texture, &src, &dst, 0, nullptr,
-                                 static_cast<SDL_RendererFlip>(flip));
+                op.kind = DrawOp::Kind::CopyEx;
+                op.dstF = {static_cast<float>(op.dst.x), static_cast<float>(op.dst.y), static_cast<float>(op.dst.w),
+                           static_cast<float>(op.dst.h)};
+                op.center = {op.dstF.w / 2, op.dstF.h / 2};
+                op.flip = flip;
             }
+            Emit(std::move(op));
             return;
         }
         SDL_FRect dst{place.origin.x + left + x0, place.origin.y + top + y0, static_cast<float>(x1 - x0),
                       static_cast<float>(y1 - y0)};
-        if (!sampler.texture) {
+        if (!sampler.tex) {
             Vec2 corners[4] = {
                 {dst.x, dst.y}, {dst.x + dst.w, dst.y}, {dst.x + dst.w, dst.y + dst.h}, {dst.x, dst.y + dst.h}};
-            SDL_Vertex v[4];
-            for (int i = 0; i < 4; ++i) v[i] = {ToPoint(place.ToScreen(corners[i] - place.origin)), color, {0, 0}};
-            const int indices[6] = {0, 1, 2, 0, 2, 3};
-            SDL_RenderGeometry(_renderer, nullptr, v, 4, indices, 6);
+            op.kind = DrawOp::Kind::Geometry;
+            for (Vec2 corner : corners)
+                op.vertices.push_back({ToPoint(place.ToScreen(corner - place.origin)), color, {0, 0}});
+            op.indices = {0, 1, 2, 0, 2, 3};
+            Emit(std::move(op));
             return;
         }
-        SDL_FPoint center{place.origin.x - dst.x, place.origin.y - dst.y};
-        SDL_RenderCopyExF(_renderer, sampler.texture, &src, &dst, place.angle, &center,
-                          static_cast<SDL_RendererFlip>(flip));
+        op.kind = DrawOp::Kind::CopyEx;
+        op.dstF = dst;
+        op.angle = place.angle;
+        op.center = {place.origin.x - dst.x, place.origin.y - dst.y};
+        op.flip = flip;
+        Emit(std::move(op));
     }
 
     // Where a drawn image's pixels come from: a face (flips and tint baked in), the uploaded source, or nothing.
     struct Sampler {
-        SDL_Texture* texture;
+        Tex tex;
         SDL_Rect full;  // the whole image inside the texture
         bool baked;
         bool flipH, flipV;
@@ -673,25 +1001,28 @@ private:
         auto vertex = [&](float fx, float fy) {
             float px = fw * (sampler.flipH ? 1 - fx : fx), py = fh * (sampler.flipV ? 1 - fy : fy);
             SDL_Vertex v{ToPoint(place.ToScreen({left + px, top + py})), color, {0, 0}};
-            if (sampler.texture && sampler.baked) {
+            if (sampler.tex && sampler.baked) {
                 v.tex_coord = {px / fw, py / fh};
-            } else if (sampler.texture) {
+            } else if (sampler.tex) {
                 v.tex_coord = {(sampler.full.x + fx * sampler.full.w) / sampler.textureW,
                                (sampler.full.y + fy * sampler.full.h) / sampler.textureH};
             }
             return v;
         };
-        std::vector<SDL_Vertex> vertices{vertex(0.5f, 0.5f)};
+        DrawOp op;
+        op.kind = DrawOp::Kind::Geometry;
+        op.texture = sampler.tex.texture;
+        op.content = sampler.tex.serial;
+        op.color = color;
+        op.vertices.push_back(vertex(0.5f, 0.5f));
         for (float a : angles) {
             float r = a * kPi / 180.f;
             float dx = std::sin(r) * (job.clockwise ? 1.f : -1.f), dy = -std::cos(r);
             float t = 0.5f / std::max(std::abs(dx), std::abs(dy));
-            vertices.push_back(vertex(0.5f + dx * t, 0.5f + dy * t));
+            op.vertices.push_back(vertex(0.5f + dx * t, 0.5f + dy * t));
         }
-        std::vector<int> indices;
-        for (int i = 1; i + 1 < static_cast<int>(vertices.size()); ++i) indices.insert(indices.end(), {0, i, i + 1});
-        SDL_RenderGeometry(_renderer, sampler.texture, vertices.data(), static_cast<int>(vertices.size()),
-                           indices.data(), static_cast<int>(indices.size()));
+        for (int i = 1; i + 1 < static_cast<int>(op.vertices.size()); ++i) op.indices.insert(op.indices.end(), {0, i, i + 1});
+        Emit(std::move(op));
     }
 
     void DrawText(const Node& node, const Text& t, const Placement& place, float nodeAlpha) {
@@ -710,11 +1041,10 @@ private:
         TextKey key{t.text,  px,      PackRgba({t.color.r, t.color.g, t.color.b, 1}),
                     t.bold,  outline, PackRgba(t.outlineColor),
                     t.align, t.grey};
-        SDL_Texture* texture = TextTexture(key);
+        Tex texture = TextTexture(key);
         if (!texture) return;
         int tw = 0, th = 0;
-        SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th);
-        SDL_SetTextureAlphaMod(texture, alpha);
+        SDL_QueryTexture(texture.texture, nullptr, nullptr, &tw, &th);
 
         // The anchor inside the node's rectangle (just the node's position when it has no size).
         float lx = (0.5f - node.pivot.x) * node.size.x;
@@ -731,63 +1061,131 @@ private:
         Placement at{anchor, place.angle, place.sx, place.sy};
         if (!OnScreen(at, left, top, w, h)) return;
 
+        // Blits with alpha modulation are slow on a software renderer; a faded copy draws as a plain one.
+        if (alpha < 255 && _software) {
+            if (Tex faded = FadedText(key, alpha, texture)) {
+                texture = faded;
+                alpha = 255;
+            }
+        }
+        DrawOp op;
+        op.texture = texture.texture;
+        op.content = texture.serial;
+        op.color = {255, 255, 255, alpha};
+        op.src = {0, 0, tw, th};
         bool oneToOne = std::abs(scaleX - 1.f) < 1e-3f && std::abs(scaleY - 1.f) < 1e-3f;
         if (place.Straight() && oneToOne && !flipH && !flipV) {
-            SDL_Rect dst{static_cast<int>(std::lround(anchor.x + left)), static_cast<int>(std::lround(anchor.y + top)),
-                         tw, th};
-            SDL_RenderCopy(_renderer, texture, nullptr, &dst);
+            op.kind = DrawOp::Kind::Copy;
+            op.dst = {static_cast<int>(std::lround(anchor.x + left)), static_cast<int>(std::lround(anchor.y + top)),
+                      tw, th};
+            Emit(std::move(op));
             return;
         }
-        SDL_FRect dst{anchor.x + left, anchor.y + top, w, h};
-        SDL_FPoint center{-left, -top};
-        int flip = (flipH ? SDL_FLIP_HORIZONTAL : 0) | (flipV ? SDL_FLIP_VERTICAL : 0);
-        SDL_RenderCopyExF(_renderer, texture, nullptr, &dst, place.angle, &center, static_cast<SDL_RendererFlip>(flip));
+        op.kind = DrawOp::Kind::CopyEx;
+        op.dstF = {anchor.x + left, anchor.y + top, w, h};
+        op.center = {-left, -top};
+        op.angle = place.angle;
+        op.flip = (flipH ? SDL_FLIP_HORIZONTAL : 0) | (flipV ? SDL_FLIP_VERTICAL : 0);
+        Emit(std::move(op));
     }
 
-    SDL_Texture* Upload(SDL_Surface* surface) {
+    Tex Upload(SDL_Surface* surface) {
         SDL_Texture* texture = SDL_CreateTextureFromSurface(_renderer, surface);
-        if (!texture) return nullptr;
+        if (!texture) return {};
         SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
         SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
-        return texture;
+        return {texture, ++_serial, Opaque(surface)};
     }
 
-    SDL_Texture* Source(const Texture& source) {
-        if (SDL_Texture* t = _sources.Find(source.Id(), _frame)) return t;
-        SDL_Texture* t = Upload(source.Surface());
+    static bool Opaque(SDL_Surface* s) {
+        if (s->format->BytesPerPixel != 4 || s->format->Amask == 0) return false;
+        uint32_t mask = s->format->Amask;
+        for (int y = 0; y < s->h; ++y) {
+            const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s->pixels) + y * s->pitch);
+            for (int x = 0; x < s->w; ++x)
+                if ((row[x] & mask) != mask) return false;
+        }
+        return true;
+    }
+
+    // Kept until this frame's calls have been drawn.
+    Tex Transient(Tex t) {
+        _transients.emplace_back(t.texture);
+        return t;
+    }
+
+    Tex Source(const Texture& source) {
+        if (Tex t = _sources.Find(source.Id(), _frame)) return t;
+        Tex t = Upload(source.Surface());
         if (!t) {
             if (_failedUploads.insert(source.Id()).second)
                 Log::Error("cannot upload texture {}: {}", source.Key(), SDL_GetError());
-            return nullptr;
+            return {};
         }
         return _sources.Insert(source.Id(), t, _frame);
     }
 
-    // The cached face, or a new one when the same face was asked for earlier this frame or in the last
-    // one. A face that changes every frame (a tween) is not kept: untinted it draws scaled from the source;
+    // The cached face, or a new one when the same face was asked for within the last second (Settled). A
+    // face that keeps changing (a one-off tween) is not kept: untinted it draws scaled from the source;
     // tinted it gets a face for this draw only, because SDL's blits with colour or alpha modulation are
     // many times slower than building one.
-    SDL_Texture* Face(const FaceKey& key, const Texture& source, TexturePtr& transient) {
-        if (SDL_Texture* t = _faces.Find(key, _frame)) return t;
-        auto [it, first] = _faceRequests.try_emplace(key, _frame);
-        bool settled = !first && it->second + 1 >= _frame;
-        if (!settled) {
-            it->second = _frame;
-            // Only a face can show grey or slices.
-            if (key.tint == kNoTint && !key.grey && key.border.IsZero()) return nullptr;
-        } else {
-            _faceRequests.erase(it);
-        }
+    Tex Face(const FaceKey& key, const Texture& source) {
+        if (Tex t = _faces.Find(key, _frame)) return t;
+        bool settled = Settled(_faceRequests, key);
+        // Only a face can show grey or slices.
+        if (!settled && key.tint == kNoTint && !key.grey && key.border.IsZero()) return {};
         SurfacePtr pixels = ScaleFace(source, key);
-        SDL_Texture* t = pixels ? Upload(pixels.get()) : nullptr;
-        if (!t) return nullptr;
-        if (settled) return _faces.Insert(key, t, _frame);
-        transient.reset(t);
-        return t;
+        Tex t = pixels ? Upload(pixels.get()) : Tex{};
+        if (!t) return {};
+        return settled ? _faces.Insert(key, t, _frame) : Transient(t);
     }
 
-    SDL_Texture* TextTexture(const TextKey& key) {
-        if (SDL_Texture* t = _texts.Find(key, _frame)) return t;
+    // Whether the same entry was asked for in one of the last frames too, and so is worth keeping: a still
+    // image, or a looping animation (a pulse) that comes back to the same sizes.
+    template <class Requests, class Key>
+    bool Settled(Requests& requests, const Key& key) {
+        auto [it, first] = requests.try_emplace(key, _frame);
+        if (!first && it->second + kRequestMemory >= _frame) {
+            requests.erase(it);
+            return true;
+        }
+        it->second = _frame;
+        return false;
+    }
+
+    // The text with its opacity baked in: kept when drawn alike in two frames in a row, else made for this
+    // frame only (a fade). Text textures on a software renderer are streaming, so their pixels can be read.
+    Tex FadedText(const TextKey& key, uint8_t alpha, Tex text) {
+        FadedTextKey fadedKey{key, alpha};
+        if (Tex t = _fadedTexts.Find(fadedKey, _frame)) return t;
+        bool settled = Settled(_fadeRequests, fadedKey);
+        void* pixels = nullptr;
+        int pitch = 0, w = 0, h = 0;
+        uint32_t format = 0;
+        SDL_QueryTexture(text.texture, &format, nullptr, &w, &h);
+        if (SDL_LockTexture(text.texture, nullptr, &pixels, &pitch) != 0) return {};
+        SurfacePtr copy(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, format));
+        if (copy) {
+            SDL_PixelFormat* f = copy->format;
+            uint8_t table[256];
+            for (uint32_t v = 0; v < 256; ++v) table[v] = static_cast<uint8_t>(MulDiv255(v, alpha));
+            for (int y = 0; y < h; ++y) {
+                const auto* from = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(pixels) + y * pitch);
+                auto* to = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(copy->pixels) + y * copy->pitch);
+                for (int x = 0; x < w; ++x) {
+                    uint32_t a = (from[x] & f->Amask) >> f->Ashift;
+                    to[x] = (from[x] & ~f->Amask) | (uint32_t{table[a]} << f->Ashift);
+                }
+            }
+        }
+        SDL_UnlockTexture(text.texture);
+        Tex t = copy ? Upload(copy.get()) : Tex{};
+        if (!t) return {};
+        return settled ? _fadedTexts.Insert(fadedKey, t, _frame) : Transient(t);
+    }
+
+    Tex TextTexture(const TextKey& key) {
+        if (Tex t = _texts.Find(key, _frame)) return t;
         TextStyle style;
         style.pixelSize = key.pixelSize;
         style.color = Rgba::FromBytes(key.rgb >> 24, (key.rgb >> 16) & 0xff, (key.rgb >> 8) & 0xff);
@@ -798,18 +1196,48 @@ private:
         style.align = key.align;
         SurfacePtr pixels = _text.Render(key.text, style);
         if (pixels && key.grey) Desaturate(pixels.get());
-        SDL_Texture* t = pixels ? Upload(pixels.get()) : nullptr;
-        return t ? _texts.Insert(key, t, _frame) : nullptr;
+        Tex t = pixels ? (_software ? UploadReadable(pixels.get()) : Upload(pixels.get())) : Tex{};
+        return t ? _texts.Insert(key, t, _frame) : Tex{};
+    }
+
+    // A texture whose pixels can be locked and read back (a streaming one).
+    Tex UploadReadable(SDL_Surface* surface) {
+        SDL_Texture* texture =
+            SDL_CreateTexture(_renderer, surface->format->format, SDL_TEXTUREACCESS_STREAMING, surface->w, surface->h);
+        if (!texture) return Upload(surface);
+        if (SDL_UpdateTexture(texture, nullptr, surface->pixels, surface->pitch) != 0) {
+            SDL_DestroyTexture(texture);
+            return Upload(surface);
+        }
+        SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
+        return {texture, ++_serial};
     }
 
     SDL_Renderer* _renderer;
+    bool _software;
     TextRenderer _text;
     TextureCache<uint64_t> _sources{SIZE_MAX};
     TextureCache<FaceKey, FaceKeyHash> _faces{kFaceBudget};
     TextureCache<TextKey, TextKeyHash> _texts{kTextBudget};
+    TextureCache<FadedTextKey, FadedTextKeyHash> _fadedTexts{kTextBudget};
     std::unordered_map<FaceKey, uint64_t, FaceKeyHash> _faceRequests;
+    std::unordered_map<FadedTextKey, uint64_t, FadedTextKeyHash> _fadeRequests;
     std::unordered_set<uint64_t> _failedUploads;
     std::vector<DrawItem> _items;
+    std::optional<SDL_Rect> _clip;  // of the item being turned into calls
+    std::vector<DrawOp> _ops, _lastOps;
+    std::vector<TexturePtr> _transients;
+    uint64_t _serial = 0;
+    Damage _damage;
+    TexturePtr _baseTexture;
+    SDL_Texture* _base = nullptr;  // _baseTexture while it holds the first _baseCount calls of the frame
+    size_t _baseCount = 0;
+    std::array<size_t, 10> _recentHeads{};  // unchanged leading calls of the last frames since the base was dropped
+    size_t _recentCount = 0;
+    bool _drawn = false;
+    SDL_Rect _lastScreen{};
+    SDL_Color _lastBackground{};
     uint64_t _frame = 0;
     int _outW = 0, _outH = 0;
 };
@@ -820,9 +1248,9 @@ SceneRenderer::SceneRenderer(SDL_Renderer* renderer, const std::filesystem::path
 
 SceneRenderer::~SceneRenderer() = default;
 
-void SceneRenderer::Render(const Node& worldRoot, const GameCamera& cam, const Node& uiRoot, const UICamera& ui,
-                           Rgba clearColor) {
-    _impl->Render(worldRoot, cam, uiRoot, ui, clearColor);
+const SceneRenderer::Damage& SceneRenderer::Render(const Node& worldRoot, const GameCamera& cam, const Node& uiRoot,
+                                                   const UICamera& ui, Rgba clearColor, Target target) {
+    return _impl->Render(worldRoot, cam, uiRoot, ui, clearColor, target);
 }
 
 SceneRenderer::CacheStats SceneRenderer::Stats() const { return _impl->Stats(); }

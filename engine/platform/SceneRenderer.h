@@ -2,15 +2,23 @@
 // Draws the world tree through the game camera and the UI tree above it with one SDL_Renderer.
 //
 // Software renderers are slow at scaled or colour-modulated alpha blits and fast at plain 1:1 copies, so a
-// sprite drawn alike (size, flips, tint, opacity) in two frames in a row gets a cached face with all of
-// that baked in (grey and nine-slice sprites always draw from a face). Uploaded textures, faces and texts that
-// are not drawn for a while are released. The content of a scroll view is clipped to the view's rect.
+// sprite drawn alike (size, flips, tint, opacity) twice within a second gets a cached face with all of
+// that baked in (grey and nine-slice sprites always draw from a face); on a software renderer a text drawn
+// faded gets a faded copy the same way. Uploaded textures, faces and texts that are not drawn for a while are
+// released. The content of a scroll view is clipped to the view's rect.
+//
+// Each frame is first turned into a list of drawing calls and compared with the last frame's: a frame with
+// the same calls is not drawn at all, and where the target keeps its pixels only the rectangles that the
+// changed calls covered, before or now, are cleared and drawn again (every call touching them, clipped to
+// them), so the result equals a full redraw pixel for pixel.
 #include "engine/core/Math.h"
 #include "engine/platform/TextRenderer.h"
+#include "engine/scene/Texture.h"
 
 #include <cstddef>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 struct SDL_Renderer;
 
@@ -36,8 +44,22 @@ public:
     SceneRenderer(const SceneRenderer&) = delete;
     SceneRenderer& operator=(const SceneRenderer&) = delete;
 
-    // Clears to `clearColor`, draws both trees; the caller presents.
-    void Render(const Node& worldRoot, const GameCamera& cam, const Node& uiRoot, const UICamera& ui, Rgba clearColor);
+    // What the target holds before a frame is drawn.
+    enum class Target {
+        Kept,       // the last frame this renderer drew: only what changed is drawn again
+        Discarded,  // nothing usable (a back buffer after a present): a changed frame is drawn whole
+        Unknown,    // drawn whole even when nothing changed (a first frame, an exposed window)
+    };
+    // Screen rectangles a frame drew; empty when it drew nothing.
+    struct Damage {
+        std::vector<RectI> rects;
+        bool whole = false;
+        bool Empty() const { return rects.empty(); }
+    };
+
+    // Clears to `clearColor` and draws both trees, as far as `target` requires; the caller presents `Damage`.
+    const Damage& Render(const Node& worldRoot, const GameCamera& cam, const Node& uiRoot, const UICamera& ui,
+                         Rgba clearColor, Target target = Target::Kept);
     CacheStats Stats() const;
     // Gives texts their inline sprites: `<sprite="X" name="c">` asks the resolver for the atlas "Fonts/X"
     // once and draws its sprite "c". The game passes the asset loader's LoadAtlas.

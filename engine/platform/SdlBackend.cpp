@@ -5,28 +5,69 @@
 
 #include <SDL.h>
 
+#include <cmath>
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 namespace pm {
+namespace {
 
-SdlBackend::SdlBackend(const std::string& title, int width, int height) : _width(width), _height(height) {
+constexpr unsigned kGlRenderer = 0x1F01;  // GL_RENDERER
+
+std::string GlRendererName(SDL_Renderer* renderer) {
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || !std::string_view(info.name).starts_with("opengl")) return "";
+    using GetString = const unsigned char* (*)(unsigned);
+    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const unsigned char* name = getString ? getString(kGlRenderer) : nullptr;
+    return name ? reinterpret_cast<const char*>(name) : "";
+}
+
+}  // namespace
+
+SdlBackend::SdlBackend(const std::string& title, int width, int height, RendererMode mode)
+    : _width(width), _height(height) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
         throw std::runtime_error(std::string("cannot open a window: ") + SDL_GetError());
     _window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                                SDL_WINDOW_SHOWN | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!_window) throw std::runtime_error(std::string("cannot open a window: ") + SDL_GetError());
+    _choice = ChooseBeforeProbe(mode, GpuFacts::Detect());
+    if (!_choice.gpu || !TryGpu(mode)) {
+        // Left to itself SDL would back the window surface with an OpenGL texture: the driver we avoid.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        SDL_GetWindowSizeInPixels(_window, &_width, &_height);
+        _frame = std::make_unique<Offscreen>(_width, _height);
+        // The frame is copied to the window as it is, not blended.
+        SDL_SetSurfaceBlendMode(_frame->Surface(), SDL_BLENDMODE_NONE);
+        _lostFrame = true;
+    }
+    Log::Info("renderer: {} ({})", _choice.gpu ? "SDL accelerated" : "software into the window surface",
+              _choice.reason);
+}
+
+bool SdlBackend::TryGpu(RendererMode mode) {
     _renderer = SDL_CreateRenderer(_window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
     if (!_renderer) {
-        Log::Info("No accelerated renderer ({}); using the software renderer", SDL_GetError());
-        _renderer = SDL_CreateRenderer(_window, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_PRESENTVSYNC);
+        _choice = {false, std::string("no accelerated renderer: ") + SDL_GetError()};
+        return false;
     }
-    if (!_renderer) throw std::runtime_error(std::string("cannot create a renderer: ") + SDL_GetError());
+    SDL_RendererInfo info;
+    SDL_GetRendererInfo(_renderer, &info);
+    _choice = ChooseAfterProbe(mode, info.name, GlRendererName(_renderer));
+    if (!_choice.gpu) {
+        SDL_DestroyRenderer(_renderer);
+        _renderer = nullptr;
+        return false;
+    }
     SDL_GetRendererOutputSize(_renderer, &_width, &_height);
     SDL_SetRenderDrawBlendMode(_renderer, SDL_BLENDMODE_BLEND);
+    return true;
 }
 
 SdlBackend::~SdlBackend() {
+    _frame.reset();
     if (_renderer) SDL_DestroyRenderer(_renderer);
     if (_window) SDL_DestroyWindow(_window);
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
@@ -39,13 +80,14 @@ Vec2 SdlBackend::ToPixels(float windowX, float windowY) const {
     return {windowX * _width / ww, windowY * _height / wh};
 }
 
-bool SdlBackend::PumpEvents(Pointer& pointer) {
+Backend::Pumped SdlBackend::PumpEvents(Pointer& pointer) {
     SDL_Event e;
-    bool keepRunning = true;
+    Pumped pumped;
     while (SDL_PollEvent(&e)) {
+        pumped.anyEvent = true;
         switch (e.type) {
             case SDL_QUIT:
-                keepRunning = false;
+                pumped.keepRunning = false;
                 break;
             case SDL_MOUSEBUTTONDOWN:
                 if (e.button.button == SDL_BUTTON_LEFT) pointer.Press(ToPixels(e.button.x, e.button.y));
@@ -57,19 +99,63 @@ bool SdlBackend::PumpEvents(Pointer& pointer) {
                 pointer.Move(ToPixels(e.motion.x, e.motion.y));
                 break;
             case SDL_KEYDOWN:
-                if (e.key.keysym.sym == SDLK_ESCAPE) keepRunning = false;
+                if (e.key.keysym.sym == SDLK_ESCAPE) pumped.keepRunning = false;
+                break;
+            case SDL_WINDOWEVENT:
+                // The window system forgot what the window showed.
+                if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+                    e.window.event == SDL_WINDOWEVENT_RESTORED)
+                    _lostFrame = true;
                 break;
             default:
                 break;
         }
     }
     // Fingers arrive as mouse events too (SDL's touch-to-mouse emulation), so the first finger is the pointer.
-    return keepRunning;
+    return pumped;
 }
 
-void SdlBackend::Present() { SDL_RenderPresent(_renderer); }
+void SdlBackend::WaitForEvent(double seconds) {
+    int ms = static_cast<int>(std::ceil(std::max(0.0, seconds) * 1000.0));
+    if (ms > 0) SDL_WaitEventTimeout(nullptr, ms);
+}
+
+bool SdlBackend::TakeLostFrame() { return std::exchange(_lostFrame, false); }
+
+void SdlBackend::Present(const SceneRenderer::Damage& damage) {
+    if (!_frame) {
+        SDL_RenderPresent(_renderer);
+        return;
+    }
+    SDL_Surface* shown = SDL_GetWindowSurface(_window);
+    if (!shown) {
+        Log::Error("cannot get the window surface: {}", SDL_GetError());
+        return;
+    }
+    std::vector<SDL_Rect> rects;
+    if (shown != _shownSurface || damage.whole) {
+        rects.push_back({0, 0, _width, _height});
+    } else {
+        for (const RectI& r : damage.rects) rects.push_back({r.x, r.y, r.w, r.h});
+    }
+    _shownSurface = shown;
+    SDL_RenderFlush(_frame->Renderer());
+    for (SDL_Rect r : rects) {
+        SDL_Rect to = r;
+        SDL_BlitSurface(_frame->Surface(), &r, shown, &to);
+    }
+    if (SDL_UpdateWindowSurfaceRects(_window, rects.data(), static_cast<int>(rects.size())) != 0) {
+        // A surface made invalid by a resize is asked for again and filled whole on the next frame.
+        _shownSurface = nullptr;
+        _lostFrame = true;
+    }
+}
 
 void SdlBackend::SaveScreenshot(const std::filesystem::path& file) {
+    if (_frame) {
+        _frame->SavePng(file);
+        return;
+    }
     std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)> shot(
         SDL_CreateRGBSurfaceWithFormat(0, _width, _height, 32, SDL_PIXELFORMAT_RGBA32), &SDL_FreeSurface);
     if (!shot || SDL_RenderReadPixels(_renderer, nullptr, SDL_PIXELFORMAT_RGBA32, shot->pixels, shot->pitch) != 0)

@@ -1,7 +1,12 @@
 #pragma once
-// A real window with an SDL renderer (accelerated with vsync where possible); mouse and touch drive the pointer.
+// A real window; mouse and touch drive the pointer. It draws either with SDL's accelerated renderer (vsync)
+// or with our software renderer into an offscreen frame whose changed rectangles are copied to the window
+// surface, as RendererChoice decides.
 #include "engine/platform/Backend.h"
+#include "engine/platform/Offscreen.h"
+#include "engine/platform/RendererChoice.h"
 
+#include <memory>
 #include <string>
 
 struct SDL_Window;
@@ -10,7 +15,8 @@ namespace pm {
 
 class SdlBackend final : public Backend {
 public:
-    SdlBackend(const std::string& title, int width, int height);
+    // Throws std::runtime_error when no window or renderer can be made.
+    SdlBackend(const std::string& title, int width, int height, RendererMode mode);
     ~SdlBackend() override;
     SdlBackend(const SdlBackend&) = delete;
     SdlBackend& operator=(const SdlBackend&) = delete;
@@ -18,16 +24,28 @@ public:
     bool Headless() const override { return false; }
     int Width() const override { return _width; }
     int Height() const override { return _height; }
-    bool PumpEvents(Pointer& pointer) override;
-    SDL_Renderer* Renderer() override { return _renderer; }
-    void Present() override;
+    Pumped PumpEvents(Pointer& pointer) override;
+    void WaitForEvent(double seconds) override;
+    SDL_Renderer* Renderer() override { return _frame ? _frame->Renderer() : _renderer; }
+    bool KeepsFrame() const override { return _frame != nullptr; }
+    bool TakeLostFrame() override;
+    void Present(const SceneRenderer::Damage& damage) override;
     void SaveScreenshot(const std::filesystem::path& file) override;
+    // Whether it draws with the GPU renderer, and why.
+    const RendererChoice& Choice() const { return _choice; }
+    SDL_Window* Window() const { return _window; }
 
 private:
     Vec2 ToPixels(float windowX, float windowY) const;
+    // Makes the accelerated renderer; false (with the reason in the choice) when it is not to be used.
+    bool TryGpu(RendererMode mode);
 
     SDL_Window* _window = nullptr;
-    SDL_Renderer* _renderer = nullptr;
+    SDL_Renderer* _renderer = nullptr;    // accelerated, or none
+    std::unique_ptr<Offscreen> _frame;    // the software renderer's frame, or none
+    SDL_Surface* _shownSurface = nullptr;  // the window surface the frame was last copied to
+    RendererChoice _choice;
+    bool _lostFrame = false;
     int _width;
     int _height;
 };

@@ -35,7 +35,7 @@ void TouchController::OnGameStart(const std::any&) {
     _gameIsPause = false;
     Refresh();
     // "GameStart" comes again after every board reset; one poll per frame is enough.
-    if (!_loop) _loop = _scheduler.AddAction(kLoopOrder, [this] { Loop(); });
+    if (!_loop) _loop = _scheduler.AddAction(kLoopOrder, [this] { Loop(); }, FrameScheduler::Pace::OnDemand);
 }
 
 void TouchController::OnGameEnd(const std::any&) {

@@ -136,7 +136,7 @@ void CommandController::Dispatch(const ICommandData& data) {
 void CommandController::OnGameStart(const std::any&) {
     _run = true;
     // A second start without an end keeps the one registration: the queue drains once per frame.
-    if (!_loopAction) _loopAction = _scheduler.AddAction(0, [this] { Loop(); });
+    if (!_loopAction) _loopAction = _scheduler.AddAction(0, [this] { Loop(); }, FrameScheduler::Pace::OnDemand);
     AddHitCommand();
 }
 

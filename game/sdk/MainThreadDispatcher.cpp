@@ -6,13 +6,17 @@
 namespace pm {
 
 MainThreadDispatcher::MainThreadDispatcher(FrameScheduler& scheduler)
-    : _scheduler(scheduler), _action(scheduler.AddAction(kDrainOrder, [this] { Drain(); })) {}
+    : _scheduler(scheduler),
+      _action(scheduler.AddAction(kDrainOrder, [this] { Drain(); }, FrameScheduler::Pace::OnDemand)) {}
 
 MainThreadDispatcher::~MainThreadDispatcher() { _scheduler.RemoveAction(_action); }
 
 void MainThreadDispatcher::Post(std::function<void()> work) {
-    std::lock_guard lock(_mutex);
-    _queue.push_back(std::move(work));
+    {
+        std::lock_guard lock(_mutex);
+        _queue.push_back(std::move(work));
+    }
+    _scheduler.RequestFrame();
 }
 
 size_t MainThreadDispatcher::PendingCount() const {

@@ -26,7 +26,8 @@ MediationSimulator::MediationSimulator(const AdSimulation& settings, Random& ran
                                        AssetLoader& assets, Node& uiRoot, bool headless)
     : _settings(settings), _random(random), _scheduler(scheduler), _assets(assets), _uiRoot(uiRoot),
       _headless(headless),
-      _waitForDelivery(scheduler.AddAction(kDeliveredOrder, [this] { _thread.WaitUntilDelivered(); })) {}
+      _waitForDelivery(scheduler.AddAction(kDeliveredOrder, [this] { _thread.WaitUntilDelivered(); },
+                                           FrameScheduler::Pace::OnDemand)) {}
 
 MediationSimulator::~MediationSimulator() {
     _thread.Stop();
@@ -60,8 +61,14 @@ MediationBannerListener* MediationSimulator::BannerListener() const {
     return _bannerListener;
 }
 
+void MediationSimulator::HandOver(std::function<void()> call) {
+    _thread.Deliver(std::move(call));
+    // The next frame waits for the delivery and drains what it posted, even in a window that would sleep.
+    _scheduler.RequestFrame();
+}
+
 void MediationSimulator::Deliver(MediationFormat format, std::function<void(MediationFullscreenListener&)> call) {
-    _thread.Deliver([this, format, call = std::move(call)] {
+    HandOver([this, format, call = std::move(call)] {
         // Held through the call, so a listener taken away is never called after SetListener returns.
         std::lock_guard lock(_listenerMutex);
         if (MediationFullscreenListener* listener = _listeners[Index(format)]) call(*listener);
@@ -69,7 +76,7 @@ void MediationSimulator::Deliver(MediationFormat format, std::function<void(Medi
 }
 
 void MediationSimulator::DeliverBanner(std::function<void(MediationBannerListener&)> call) {
-    _thread.Deliver([this, call = std::move(call)] {
+    HandOver([this, call = std::move(call)] {
         std::lock_guard lock(_listenerMutex);
         if (_bannerListener) call(*_bannerListener);
     });

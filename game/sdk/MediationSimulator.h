@@ -97,6 +97,7 @@ private:
     // Hands the call to the simulator's thread, which makes it on the format's listener of that moment.
     void Deliver(MediationFormat format, std::function<void(MediationFullscreenListener&)> call);
     void DeliverBanner(std::function<void(MediationBannerListener&)> call);
+    void HandOver(std::function<void()> call);
     void FinishLoad(MediationFormat format, const std::string& placement);
     int DrawLoadFailure(MediationFormat format);
     bool Happens(double rate);

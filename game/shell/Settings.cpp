@@ -123,6 +123,11 @@ Settings Settings::Parse(const std::string& text, const std::string& origin) {
     Read(device, "gameName", s.device.gameName, origin);
     Read(device, "appVersion", s.device.appVersion, origin);
     Read(device, "packageName", s.device.packageName, origin);
+    std::string renderer(RendererModeName(s.renderer));
+    Read(j, "renderer", renderer, origin);
+    auto mode = ParseRendererMode(renderer);
+    if (!mode) throw SettingsError(origin + ": \"renderer\" must be \"auto\", \"gpu\" or \"software\"");
+    s.renderer = *mode;
     CheckMeaning(s, origin);
     return s;
 }

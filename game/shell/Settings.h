@@ -1,6 +1,8 @@
 #pragma once
 // The build settings of the game: server addresses, the reward client's key, advert and
 // attribution simulation, device identity. Read from settings.json; command-line flags override.
+#include "engine/platform/RendererChoice.h"
+
 #include <cstddef>
 #include <filesystem>
 #include <stdexcept>
@@ -41,6 +43,8 @@ struct Settings {
     AdSimulation ads;
     AttributionSettings attribution;
     DeviceSettings device;
+    // How the window draws: "auto" (the GPU unless OpenGL is only a software driver), "gpu" or "software".
+    RendererMode renderer = RendererMode::Auto;
 
     // Missing members keep their defaults. A file that is not a regular file of at most
     // kMaxFileBytes, does not parse (the error names the file and the line), has a member of the

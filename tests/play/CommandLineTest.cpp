@@ -85,6 +85,7 @@ TEST(CommandLine, BadUsageExitsWithTwoNamingTheFlag) {
         {{"--size", "00x00"}, "--size"},
         {{"--frames", "-3"}, "--frames"},
         {{"--seed", "x"}, "--seed"},
+        {{"--renderer", "fast"}, "--renderer"},
         {{"--seed", "99999999999999999999"}, "--seed"},
         {{"--seed", "-1"}, "--seed"},
         {{"--seed", "0x10"}, "--seed"},

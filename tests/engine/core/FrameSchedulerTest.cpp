@@ -86,3 +86,45 @@ TEST(FrameScheduler, ATimerOfOneSecondFiresOnTheSixtiethFrameWhereverItStarts) {
         clock.BeginFrame();  // the next start one frame later
     }
 }
+
+// What a window loop asks before it sleeps: is a frame wanted, and when is the next timer due.
+TEST(FrameScheduler, OnlyEveryFrameActionsFrameWaitsAndRequestsWantTheNextFrame) {
+    VirtualClock clock;
+    FrameScheduler s(clock);
+    FrameScheduler::Scope scope(s);
+    int polls = 0;
+    s.AddAction(0, [&] { ++polls; }, FrameScheduler::Pace::OnDemand);
+    EXPECT_FALSE(s.WantsNextFrame());
+    auto countdown = s.AddAction(1, [] {});
+    EXPECT_TRUE(s.WantsNextFrame());
+    s.RemoveAction(countdown);
+    EXPECT_FALSE(s.WantsNextFrame());
+
+    s.RequestFrame();
+    EXPECT_TRUE(s.WantsNextFrame());
+    s.RunActions();  // the request is for one frame
+    EXPECT_FALSE(s.WantsNextFrame());
+    EXPECT_EQ(polls, 1);
+
+    auto waiting = [](FrameScheduler&) -> Task<void> { co_await NextFrame(); }(s);
+    EXPECT_TRUE(s.WantsNextFrame());
+    clock.BeginFrame();
+    s.FireTimers();
+    EXPECT_TRUE(waiting.IsDone());
+    EXPECT_FALSE(s.WantsNextFrame());
+}
+
+TEST(FrameScheduler, NextDueIsTheEarliestTimerNotDisposed) {
+    VirtualClock clock;
+    FrameScheduler s(clock);
+    EXPECT_FALSE(s.NextDue());
+    TimerHandle soon = s.After(2, [] {});
+    s.After(5, [] {});
+    EXPECT_DOUBLE_EQ(*s.NextDue(), 2);
+    soon.Dispose();
+    EXPECT_DOUBLE_EQ(*s.NextDue(), 5);
+    clock.SetNextFrameTime(6);
+    clock.BeginFrame();
+    EXPECT_EQ(s.FireTimers(), 1u);
+    EXPECT_FALSE(s.NextDue());
+}

@@ -116,6 +116,23 @@ TEST(MediationSimulator, CallbacksComeInOrderFromItsOwnThreadAndAllBeforeTheNext
     EXPECT_EQ(recorder.Names().size(), 5u);
 }
 
+// A window sleeps while no frame is wanted: each hand-over must ask for the frame that waits for it.
+TEST(MediationSimulator, AHandOverAsksForTheFrameThatDeliversItAndNothingElseKeepsFramesComing) {
+    SdkWorld w;
+    MediationSimulator simulator(TestAds(1.0, 0.5, 1.0), w.random, w.scheduler, w.assets, w.ui, true);
+    ThreadRecorder recorder;
+    simulator.SetListener(MediationFormat::Rewarded, &recorder);
+    w.Frame();
+    EXPECT_FALSE(w.scheduler.WantsNextFrame());
+
+    simulator.Load(MediationFormat::Rewarded, "unit");
+    ASSERT_TRUE(w.RunUntil([&] { return simulator.IsReady(MediationFormat::Rewarded, "unit"); }, 1));
+    EXPECT_TRUE(w.scheduler.WantsNextFrame());
+    w.Frame();
+    EXPECT_EQ(recorder.Names(), std::vector<std::string>{"loaded"});
+    EXPECT_FALSE(w.scheduler.WantsNextFrame());
+}
+
 TEST(MediationSimulator, BannerIsAStripAtTheBottomEdge) {
     SdkWorld w;
     w.Adapter().ShowOrReShowBanner(BannerPos::BOTTOM);

@@ -63,11 +63,20 @@ TEST(SettingsTest, ValuesOutsideTheirMeaningNameTheKey) {
         {R"({"device": {"appVersion": ")" + huge + R"("}})", "device.appVersion"},
         {R"({"device": {"packageName": ")" + huge + R"("}})", "device.packageName"},
         {R"({"rewardKey": "short"})", "rewardKey"},
+        {R"({"renderer": "vulkan"})", "renderer"},
+        {R"({"renderer": 1})", "renderer"},
     };
     for (const auto& c : cases) {
         std::string error = ErrorOf(c.text);
         EXPECT_NE(error.find("\"" + c.key + "\""), std::string::npos) << c.key << ": " << error.substr(0, 200);
     }
+}
+
+TEST(SettingsTest, RendererIsAutoUnlessSetToOneOfItsNames) {
+    EXPECT_EQ(Settings::Parse("{}", "s.json").renderer, RendererMode::Auto);
+    EXPECT_EQ(Settings::Parse(R"({"renderer": "software"})", "s.json").renderer, RendererMode::Software);
+    EXPECT_EQ(Settings::Parse(R"({"renderer": "gpu"})", "s.json").renderer, RendererMode::Gpu);
+    EXPECT_EQ(Settings::Parse(R"({"renderer": "auto"})", "s.json").renderer, RendererMode::Auto);
 }
 
 TEST(SettingsTest, ValuesAtTheEdgesOfTheirMeaningAreTaken) {

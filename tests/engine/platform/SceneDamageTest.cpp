@@ -1,0 +1,265 @@
+// Frames that draw only what changed: an unchanged scene draws nothing, every kind of change is seen, and a
+// frame drawn from damage rectangles equals a full redraw pixel for pixel.
+#include "engine/platform/SceneRenderer.h"
+#include "engine/tween/LoopType.h"
+#include "engine/tween/Tweener.h"
+
+#include "tests/engine/platform/RenderFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <string>
+
+using namespace pm;
+using namespace pm::test;
+
+namespace {
+
+using Target = SceneRenderer::Target;
+
+// One scene drawn by two renderers in lockstep: one keeps its target and draws damage only, the other draws
+// every frame whole. Both see the same calls in the same frames, so their caches decide alike.
+struct TwinScene {
+    static constexpr int kWidth = RenderScene::kWidth;
+    static constexpr int kHeight = RenderScene::kHeight;
+    static constexpr Rgba kClear{20 / 255.f, 30 / 255.f, 40 / 255.f, 1};
+
+    Offscreen damaged{kWidth, kHeight};
+    Offscreen whole{kWidth, kHeight};
+    SceneRenderer damagedRenderer{damaged.Renderer(), kRegularFont, kBoldFont};
+    SceneRenderer wholeRenderer{whole.Renderer(), kRegularFont, kBoldFont};
+    Node world{"World"};
+    Node ui{"Canvas"};
+    GameCamera camera{kWidth, kHeight};
+    UICamera uiCamera{kWidth, kHeight};
+
+    TwinScene() { ui.size = uiCamera.CanvasSize(); }
+
+    SceneRenderer::Damage Step() {
+        SceneRenderer::Damage d = damagedRenderer.Render(world, camera, ui, uiCamera, kClear, Target::Kept);
+        wholeRenderer.Render(world, camera, ui, uiCamera, kClear, Target::Unknown);
+        return d;
+    }
+
+    // The first pixel where the two frames differ, or nothing.
+    ::testing::AssertionResult Same() const {
+        SDL_RenderFlush(damaged.Renderer());
+        SDL_RenderFlush(whole.Renderer());
+        const SDL_Surface* a = damaged.Surface();
+        const SDL_Surface* b = whole.Surface();
+        for (int y = 0; y < kHeight; ++y) {
+            const auto* ra = static_cast<const uint8_t*>(a->pixels) + y * a->pitch;
+            const auto* rb = static_cast<const uint8_t*>(b->pixels) + y * b->pitch;
+            if (std::memcmp(ra, rb, kWidth * 4) == 0) continue;
+            for (int x = 0; x < kWidth; ++x)
+                if (std::memcmp(ra + 4 * x, rb + 4 * x, 4) != 0)
+                    return ::testing::AssertionFailure() << "the frames differ first at (" << x << ", " << y << ")";
+        }
+        return ::testing::AssertionSuccess();
+    }
+};
+
+// A rounded tile: opaque inside a disc, antialiased at its edge, transparent in the corners.
+std::shared_ptr<Texture> RoundTile(int size, SDL_Color c) {
+    return MakeTexture(size, size, [=](int x, int y) {
+        float r = size / 2.f, d = std::hypot(x + 0.5f - r, y + 0.5f - r);
+        auto a = static_cast<Uint8>(std::clamp(r - d, 0.f, 1.f) * 255);
+        return SDL_Color{c.r, c.g, c.b, a};
+    });
+}
+
+std::shared_ptr<Texture> Gradient(int w, int h) {
+    return MakeTexture(w, h, [](int x, int y) {
+        return SDL_Color{static_cast<Uint8>(x * 3), static_cast<Uint8>(y), 120, 255};
+    });
+}
+
+// A backdrop, a see-through panel, a row of tiles with numbers: the layers of the board.
+struct Board {
+    Node* backdrop;
+    Node* panel;
+    std::vector<Node*> tiles;
+    Node* label;
+
+    explicit Board(TwinScene& s) {
+        backdrop = &s.world.AddChild("Backdrop");
+        Sprite& bg = backdrop->AddSprite();
+        bg.frame.texture = Gradient(54, 96);
+        bg.frame.pixelsPerUnit = 9.6f;  // the whole screen
+        panel = &s.world.AddChild("Panel");
+        Sprite& p = panel->AddSprite();
+        p.frame.texture = SolidTexture(10, 10, {255, 255, 255, 90});
+        p.frame.pixelsPerUnit = 2;  // 5 x 5 units
+        auto face = RoundTile(48, kGreen);
+        for (int i = 0; i < 3; ++i) {
+            Node& t = s.world.AddChild("Tile" + std::to_string(i));
+            t.position = {static_cast<float>(i - 1) * 1.05f, 0, 0};
+            Sprite& sprite = t.AddSprite();
+            sprite.frame.texture = face;
+            sprite.frame.pixelsPerUnit = 48;
+            Node& number = t.AddChild("Text");
+            Text& text = number.AddText();
+            text.text = std::to_string(2 << i);
+            text.fontSize = 0.5f;
+            text.outline = 1;
+            tiles.push_back(&t);
+        }
+        label = &s.ui.AddChild("Label");
+        label->position = {0, 600, 0};
+        label->size = {800, 160};
+        label->AddText().text = "Level 3";
+        label->GetText()->fontSize = 120;
+    }
+};
+
+struct ChangeCase {
+    const char* name;
+    std::function<void(TwinScene&, Board&)> change;
+};
+
+void PrintTo(const ChangeCase& c, std::ostream* os) { *os << c.name; }
+
+class EachChange : public ::testing::TestWithParam<ChangeCase> {};
+
+TEST(SceneDamage, AnUnchangedSceneDrawsNoFrame) {
+    TwinScene scene;
+    Board board(scene);
+    EXPECT_TRUE(scene.Step().whole);
+    for (int frame = 0; frame < 5; ++frame) {
+        SceneRenderer::Damage d = scene.Step();
+        // A face settles on the second frame and is drawn once more from its cache; then nothing changes.
+        if (frame > 1) {
+            EXPECT_TRUE(d.Empty()) << "frame " << frame;
+        }
+    }
+    EXPECT_TRUE(scene.Same());
+}
+
+TEST_P(EachChange, MarksTheFrameAndDrawsWhatAFullRedrawDraws) {
+    TwinScene scene;
+    Board board(scene);
+    for (int frame = 0; frame < 4; ++frame) scene.Step();
+    ASSERT_TRUE(scene.Step().Empty());
+    GetParam().change(scene, board);
+    SceneRenderer::Damage d = scene.Step();
+    EXPECT_FALSE(d.Empty());
+    EXPECT_FALSE(d.whole) << "a small change redraws a part of the screen";
+    EXPECT_TRUE(scene.Same());
+    // Settling the new faces draws again, and equals the full redraw again.
+    for (int frame = 0; frame < 3; ++frame) scene.Step();
+    EXPECT_TRUE(scene.Step().Empty());
+    EXPECT_TRUE(scene.Same());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, EachChange,
+    ::testing::Values(
+        ChangeCase{"Position", [](TwinScene&, Board& b) { b.tiles[1]->position.y += 0.3f; }},
+        ChangeCase{"Scale", [](TwinScene&, Board& b) { b.tiles[0]->scale = {1.2f, 1.2f, 1}; }},
+        ChangeCase{"Rotation", [](TwinScene&, Board& b) { b.tiles[2]->rotation.z = 30; }},
+        ChangeCase{"Opacity", [](TwinScene&, Board& b) { b.tiles[1]->GetSprite()->color.a = 0.5f; }},
+        ChangeCase{"GroupOpacity", [](TwinScene&, Board& b) { b.tiles[2]->AddCanvasGroup().alpha = 0.4f; }},
+        ChangeCase{"Tint", [](TwinScene&, Board& b) { b.tiles[0]->GetSprite()->color = {1, 0.5f, 0.5f, 1}; }},
+        ChangeCase{"Sprite", [](TwinScene&, Board& b) { b.tiles[1]->GetSprite()->frame.texture = RoundTile(48, kRed); }},
+        ChangeCase{"Text", [](TwinScene&, Board& b) { b.tiles[2]->Find("Text")->GetText()->text = "16"; }},
+        ChangeCase{"TextColour", [](TwinScene&, Board& b) { b.label->GetText()->color = {1, 1, 0, 1}; }},
+        ChangeCase{"Added",
+                   [](TwinScene&, Board& b) {
+                       Node& ball = b.tiles[0]->AddChild("Ball");
+                       ball.AddSprite().frame.texture = RoundTile(16, kBlue);
+                   }},
+        ChangeCase{"Removed", [](TwinScene&, Board& b) { b.tiles[1]->Destroy(); }},
+        ChangeCase{"Hidden", [](TwinScene&, Board& b) { b.tiles[0]->SetActive(false); }},
+        ChangeCase{"DrawnAbove", [](TwinScene&, Board& b) {
+            b.tiles[0]->sortingOrder = 5;
+            b.tiles[0]->position.x += 0.5f;
+        }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SceneDamage, AMovedCameraRedrawsTheWholeWorld) {
+    TwinScene scene;
+    Board board(scene);
+    for (int frame = 0; frame < 4; ++frame) scene.Step();
+    scene.camera.position.x += 1;
+    EXPECT_TRUE(scene.Step().whole);
+    EXPECT_TRUE(scene.Same());
+}
+
+// The idle hint: every tile of a group springs out and back for ever. Each damage-drawn frame must equal the
+// full redraw, so a tile shrinking from its largest size leaves no trail; and the frame after the largest
+// size must have redrawn all of that extent.
+TEST(SceneDamage, APulsingTileIsRedrawnOverItsLargestExtentWithoutTrails) {
+    TwinScene scene;
+    Board board(scene);
+    Tweener tweens;
+    Node& tile = *board.tiles[1];
+    tweens.PunchScale(tile, {0.35f, 0.35f, 0}, 0.5, 1, 0.f).SetLoops(-1, LoopType::Restart);
+    // A path light turning on another tile and a label fading out again and again.
+    Node& light = board.tiles[2]->AddChild("Light");
+    light.AddSprite().frame.texture = SolidTexture(12, 4, kYellow);
+    tweens.RotateZ(light, -360.f, 2.0).SetRelative().SetEase(Ease::Linear).SetLoops(-1, LoopType::Incremental);
+    board.label->AddCanvasGroup();
+    tweens.FadeGroup(*board.label, 0.2f, 0.4).SetLoops(-1, LoopType::Restart);
+
+    float lastScale = 1.f;
+    bool growing = false;
+    int checkedPeaks = 0;
+    for (int frame = 0; frame < 150; ++frame) {
+        tweens.Update(1.0 / 60);
+        SceneRenderer::Damage d = scene.Step();
+        ASSERT_TRUE(scene.Same()) << "frame " << frame;
+        float s = tile.scale.x;
+        if (growing && s < lastScale) {
+            // 48 pixels per unit, a tile one unit wide centred at (135, 240).
+            int half = static_cast<int>(std::ceil(24 * lastScale));
+            SDL_Rect largest{135 - half, 240 - half, 2 * half, 2 * half};
+            bool covered = d.whole;
+            for (const RectI& r : d.rects) {
+                SDL_Rect rr{r.x, r.y, r.w, r.h}, inside;
+                covered = covered || (SDL_IntersectRect(&rr, &largest, &inside) && SDL_RectEquals(&inside, &largest));
+            }
+            EXPECT_TRUE(covered) << "frame " << frame << ": the damage misses the tile at scale " << lastScale;
+            ++checkedPeaks;
+        }
+        growing = s > lastScale;
+        lastScale = s;
+    }
+    EXPECT_GE(checkedPeaks, 3);
+}
+
+// Tiles falling across most of the screen over a still board: frames drawn whole from the board's base layer
+// equal full redraws.
+TEST(SceneDamage, LargeChangesOverAStillBoardDrawAsAFullRedrawDraws) {
+    TwinScene scene;
+    Board board(scene);
+    Tweener tweens;
+    Node& cover = scene.world.AddChild("Cover");
+    Sprite& sprite = cover.AddSprite();
+    sprite.frame.texture = RoundTile(40, kBlue);
+    sprite.frame.pixelsPerUnit = 6;  // wider than the screen
+    cover.position = {0, 6, 0};
+    tweens.MoveY(cover, -6.f, 1.0);
+    for (int frame = 0; frame < 70; ++frame) {
+        tweens.Update(1.0 / 60);
+        scene.Step();
+        ASSERT_TRUE(scene.Same()) << "frame " << frame;
+    }
+}
+
+TEST(SceneDamage, ADiscardedTargetIsDrawnWholeWhenAnythingChanged) {
+    TwinScene scene;
+    Board board(scene);
+    auto render = [&] {
+        return scene.damagedRenderer.Render(scene.world, scene.camera, scene.ui, scene.uiCamera, TwinScene::kClear,
+                                            Target::Discarded);
+    };
+    for (int frame = 0; frame < 4; ++frame) render();
+    EXPECT_TRUE(render().Empty());
+    board.tiles[0]->position.x += 0.1f;
+    EXPECT_TRUE(render().whole);
+}
+
+}  // namespace

@@ -1,0 +1,80 @@
+// The window backend on SDL's dummy video driver (no display, no OpenGL): our software renderer draws into
+// the window surface, whatever was asked for, and the log says why.
+#include "engine/platform/SdlBackend.h"
+
+#include "engine/core/Log.h"
+#include "tests/support/TempDir.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <gtest/gtest.h>
+
+using namespace pm;
+
+namespace {
+
+class SdlBackendOnDummy : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SDL_setenv("SDL_VIDEODRIVER", "dummy", 1);
+        ASSERT_EQ(SDL_Init(0), 0) << SDL_GetError();
+    }
+    void TearDown() override { SDL_Quit(); }
+};
+
+TEST_F(SdlBackendOnDummy, EveryModeEndsInTheSoftwareRendererWithItsReasonLogged) {
+    struct Case {
+        RendererMode mode;
+        const char* reason;  // part of the logged reason; empty where it depends on the machine
+    };
+    for (Case c : {Case{RendererMode::Software, "the software renderer was asked for"},
+                   Case{RendererMode::Gpu, "no accelerated renderer"}, Case{RendererMode::Auto, ""}}) {
+        SCOPED_TRACE(std::string(RendererModeName(c.mode)));
+        Log::Capture log;
+        SdlBackend backend("test", 64, 48, c.mode);
+        EXPECT_FALSE(backend.Choice().gpu);
+        EXPECT_TRUE(backend.KeepsFrame());
+        EXPECT_TRUE(log.Contains("renderer: software into the window surface"));
+        EXPECT_TRUE(log.Contains(c.reason)) << backend.Choice().reason;
+    }
+}
+
+TEST_F(SdlBackendOnDummy, PresentsDamageToTheWindowSurfaceAndShootsTheFrame) {
+    test::TempDir dir;
+    SdlBackend backend("test", 64, 48, RendererMode::Software);
+    EXPECT_TRUE(backend.TakeLostFrame()) << "the first frame is drawn whole";
+    SDL_Renderer* r = backend.Renderer();
+    SDL_SetRenderDrawColor(r, 0, 0, 255, 255);
+    SDL_RenderClear(r);
+    SDL_SetRenderDrawColor(r, 255, 0, 0, 255);
+    SDL_Rect box{8, 8, 16, 16};
+    SDL_RenderFillRect(r, &box);
+    backend.Present({{{0, 0, 64, 48}}, true});
+    // A later frame presents only its rectangle; the window surface then shows both.
+    SDL_SetRenderDrawColor(r, 0, 255, 0, 255);
+    SDL_Rect second{40, 20, 8, 8};
+    SDL_RenderFillRect(r, &second);
+    backend.Present({{{40, 20, 8, 8}}, false});
+
+    SDL_Surface* shown = SDL_GetWindowSurface(backend.Window());
+    ASSERT_NE(shown, nullptr);
+    auto pixel = [&](int x, int y) {
+        Uint32 v = *reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(shown->pixels) + y * shown->pitch + x * 4);
+        Uint8 red, green, blue;
+        SDL_GetRGB(v, shown->format, &red, &green, &blue);
+        return std::tuple{red, green, blue};
+    };
+    EXPECT_EQ(pixel(10, 10), std::tuple(255, 0, 0));
+    EXPECT_EQ(pixel(42, 22), std::tuple(0, 255, 0));
+    EXPECT_EQ(pixel(60, 40), std::tuple(0, 0, 255));
+
+    auto file = dir / "shot.png";
+    ASSERT_NO_THROW(backend.SaveScreenshot(file));
+    SDL_Surface* png = IMG_Load(file.c_str());
+    ASSERT_NE(png, nullptr);
+    EXPECT_EQ(png->w, 64);
+    EXPECT_EQ(png->h, 48);
+    SDL_FreeSurface(png);
+}
+
+}  // namespace
