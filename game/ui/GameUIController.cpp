@@ -241,7 +241,7 @@ void GameUIController::OnMagicPP(const std::any& payload) {
     int count = e->PPCount;
     if (_curPPNodeCount <= 1 && count > 0) {
         count = std::min(count, GameConst::NodePPMaxCount - _curPPNodeCount);
-        PlaceBalls(count).Detach();
+        if (!e->InRefill) PlaceBalls(count).Detach();
     }
     _curPPNodeCount = std::clamp(_curPPNodeCount + count, 0, GameConst::NodePPMaxCount);
 }
