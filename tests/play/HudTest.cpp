@@ -43,6 +43,46 @@ Node& Ui(HeadlessGame& game, const std::string& path) {
     return *n;
 }
 
+std::vector<Crood> Balls(HeadlessGame& game) {
+    std::vector<Crood> balls;
+    IStage& stage = game.Get<IStage>();
+    for (int y = 0; y < stage.Row(); ++y)
+        for (int x = 0; x < stage.Column(); ++x)
+            if (game.Get<INode>().GetNodeData(x, y).NodeState == ENodeState::EPPBall) balls.push_back({x, y});
+    return balls;
+}
+
+// Two neighbouring cells the player can join: with `ball`, a ball and its neighbour; else two plain tiles of
+// one value. Empty when the board has none.
+std::vector<Crood> PairOn(HeadlessGame& game, bool ball) {
+    auto& m = dynamic_cast<IStageMatrix&>(game.Get<IStage>());
+    INode& nodes = game.Get<INode>();
+    auto kind = [&](Crood c) { return nodes.GetNodeData(c.x, c.y).NodeState; };
+    IStage& stage = game.Get<IStage>();
+    for (int y = 0; y < stage.Row(); ++y)
+        for (int x = 0; x < stage.Column(); ++x)
+            for (Crood d : {Crood{1, 0}, Crood{0, 1}, Crood{-1, 0}, Crood{0, -1}}) {
+                const Crood a{x, y}, b = a + d;
+                if (!m.IsValidCrood(b) || !m.CanConnect(1, a, b)) continue;
+                if (ball ? kind(a) == ENodeState::EPPBall
+                         : kind(a) == ENodeState::ENormal && kind(b) == ENodeState::ENormal &&
+                               m.GetValue(a) == m.GetValue(b))
+                    return {a, b};
+            }
+    return {};
+}
+
+// Plays the board's balls away, so that it has room for new ones.
+bool MergeBallsAway(HeadlessGame& game) {
+    for (int i = 0; i < 4 && !Balls(game).empty(); ++i) {
+        const auto pair = PairOn(game, true);
+        if (pair.empty()) return false;
+        game.Drag(pair);
+        if (!game.Settle()) return false;
+    }
+    return Balls(game).empty();
+}
+
 // A game whose reward layer is open, the tutorial closed and the board at rest.
 struct OpenGame {
     explicit OpenGame(const TempDir& dir)
@@ -67,10 +107,9 @@ TEST(HudPlay, TheMagicCountKeepsAtMostTwoBallsOnTheBoard) {
         int countAfter;
         int newBalls;
     };
-    bus.Publish(EventMagicPP{-3});
+    ASSERT_TRUE(MergeBallsAway(game));
     ASSERT_EQ(Hub(game).CurPPNodeCount(), 0);
-    const int before = BallsOnBoard(game);
-    int expectedBalls = before;
+    int expectedBalls = 0;
     for (const Step& s : {Step{-3, 0, 0}, Step{1, 1, 1}, Step{2, 2, 1}, Step{1, 2, 0}, Step{-1, 1, 0}}) {
         bus.Publish(EventMagicPP{s.ppCount});
         game.Frames(3);
@@ -240,4 +279,57 @@ TEST(HudPlay, TheFirstStartShowsTheTutorialAndItsButtonClearsIt) {
     HeadlessGame again(dir.Path());
     ASSERT_TRUE(again.StartShowingTutorial());
     EXPECT_EQ(again.GetEngine().UIRoot().Find("UIGuide"), nullptr);
+}
+
+TEST(HudPlay, TheThirdMoveWithoutABallDropsOneInWithItsRefillAndItMergesAway) {
+    TempDir dir;
+    OpenGame g(dir);
+    ASSERT_TRUE(g.Ready());
+    HeadlessGame& game = g.game;
+    std::vector<EventMagicPP> magic;
+    auto sub = game.GetEngine().Bus().Subscribe<EventMagicPP>([&](const EventMagicPP& e) { magic.push_back(e); });
+    ASSERT_TRUE(MergeBallsAway(game));
+    ASSERT_EQ(Hub(game).CurPPNodeCount(), 0);
+
+    IStage& stage = game.Get<IStage>();
+    std::vector<Crood> ballAt;
+    for (int move = 1; move <= 3; ++move) {
+        const auto pair = PairOn(game, false);
+        ASSERT_FALSE(pair.empty()) << move;
+        magic.clear();
+        game.Drag(pair);
+        ASSERT_TRUE(game.Settle());
+        if (move < 3) {
+            ASSERT_TRUE(Balls(game).empty()) << move;
+            continue;
+        }
+        // The emptied cell's column closed up: its top slot is the first the refill fills.
+        ballAt = {Crood{pair[0].x, stage.Row() - 1}};
+        ASSERT_EQ(magic.size(), 1u);
+        EXPECT_EQ(magic[0].PPCount, 1);
+        EXPECT_TRUE(magic[0].InRefill);
+    }
+    EXPECT_EQ(Balls(game), ballAt);
+    EXPECT_EQ(Hub(game).CurPPNodeCount(), 1);
+
+    const auto pair = PairOn(game, true);
+    ASSERT_FALSE(pair.empty());
+    game.Drag(pair);
+    ASSERT_TRUE(game.Settle());
+    EXPECT_TRUE(Balls(game).empty());
+    EXPECT_EQ(Hub(game).CurPPNodeCount(), 0);
+}
+
+TEST(HudPlay, ARestartKeepsAtMostTwoBallsOnTheBoard) {
+    TempDir dir;
+    RewardServerProcess server(dir.Path());
+    for (int run = 0; run < 2; ++run) {
+        HeadlessGame game(dir / "game", AgainstServer(server.BaseUrl()));
+        ASSERT_TRUE(game.Start());
+        ASSERT_TRUE(game.RunUntil([&] { return game.Get<IFxController>().HasFx(); }));
+        ASSERT_TRUE(game.Settle());
+        game.Frames(30);
+        EXPECT_EQ(BallsOnBoard(game), 2) << run;
+        EXPECT_EQ(Hub(game).CurPPNodeCount(), 2) << run;
+    }
 }
