@@ -3,6 +3,12 @@
 #include "game/board/INode.h"
 #include "game/board/IScreen.h"
 #include "game/board/IStage.h"
+#include "game/level/ILevel.h"
+#include "game/persist/IGlobal.h"
+#include "game/reward/CanvasPoint.h"
+#include "game/reward/IRewardAnimationCon.h"
+#include "game/reward/RewardAnimationController.h"
+#include "game/ui/AudioController.h"
 #include "game/reward/IFxController.h"
 #include "game/shell/EventTip.h"
 #include "game/shell/Events.h"
@@ -13,6 +19,9 @@
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
 
 using namespace pm;
 using namespace pm::test;
@@ -332,4 +341,106 @@ TEST(HudPlay, ARestartKeepsAtMostTwoBallsOnTheBoard) {
         EXPECT_EQ(BallsOnBoard(game), 2) << run;
         EXPECT_EQ(Hub(game).CurPPNodeCount(), 2) << run;
     }
+}
+
+TEST(HudPlay, AMoneyChangeFliesOneCoinPerWholeDollarAndOneMoreUnlessFlightsAreStopped) {
+    TempDir dir;
+    HeadlessGame game(dir.Path());
+    ASSERT_TRUE(game.Start());
+    ASSERT_TRUE(game.Settle());
+    auto& flights = dynamic_cast<RewardAnimationController&>(game.Get<IRewardAnimationCon>());
+    auto flying = [&] {
+        return std::count_if(flights.Coins().begin(), flights.Coins().end(),
+                             [](const auto& c) { return c->GetNode()->activeSelf; });
+    };
+    EventBus& bus = game.GetEngine().Bus();
+    struct Case {
+        float money;
+        const char* currency;
+        bool stopped;
+        long coins;
+    };
+    for (const Case& c : {Case{0.5f, "PayPal", false, 1}, Case{3.2f, "PayPal", false, 4}, Case{3.2f, "Amazon", false, 4},
+                          Case{0.f, "PayPal", false, 0}, Case{3.2f, "PayPal", true, 0}, Case{2.f, "iPhone12", false, 0}}) {
+        EventStopFlyRewardAnim stop;
+        stop.Stop = c.stopped;
+        bus.Publish(stop);
+        EFxPPMoneyChange change;
+        change.Money = c.money;
+        change.Currency = c.currency;
+        bus.Publish(change);
+        EXPECT_EQ(flying(), c.coins) << c.money << " " << c.currency << " " << c.stopped;
+        game.Frames(150);  // every coin has landed
+        ASSERT_EQ(flying(), 0);
+    }
+}
+
+TEST(HudPlay, ALevelUpPlaysThreeFireworks100MsApartAtTheLevelBarsThreePoints) {
+    TempDir dir;
+    HeadlessGame game(dir.Path());
+    ASSERT_TRUE(game.Start());
+    ASSERT_TRUE(game.Settle());
+    game.Get<ILevel>().AddLevelStep(38);
+    const auto pair = PairOn(game, false);
+    ASSERT_FALSE(pair.empty());
+    Node& holder = Ui(game, "[LevelUpEffect]");
+    struct Shown {
+        int frame;
+        Vec2 at;
+    };
+    std::vector<Shown> shown;
+    std::set<const Node*> seen;
+    game.Drag(pair);
+    for (int frame = 0; frame < 60; ++frame) {
+        for (const auto& c : holder.Children())
+            if (c->activeSelf && seen.insert(c.get()).second) shown.push_back({frame, c->position.XY()});
+        game.Frames(1);
+    }
+    EXPECT_EQ(game.Get<ILevel>().Level(), 2);
+    ASSERT_EQ(shown.size(), 3u);
+    IGameUI& hud = game.Get<IGameUI>();
+    ICamera& camera = game.Get<ICamera>();
+    const Vec3 points[] = {hud.GetPreLevelBallPosition(), hud.GetLevelCenterPosition(), hud.GetNextLevelBallPosition()};
+    for (int i = 0; i < 3; ++i) {
+        const Vec2 expected = WorldToCanvasPoint(camera, points[i]);
+        EXPECT_NEAR(shown[i].at.x, expected.x, 0.5f) << i;
+        EXPECT_NEAR(shown[i].at.y, expected.y, 0.5f) << i;
+        if (i > 0) {
+            // 100 ms is six frames of virtual time; a delay may resume on the frame after it ends.
+            EXPECT_GE(shown[i].frame - shown[i - 1].frame, 6) << i;
+            EXPECT_LE(shown[i].frame - shown[i - 1].frame, 7) << i;
+        }
+    }
+    EXPECT_GT(points[2].x, points[0].x);  // from the current level's number to the next one's
+}
+
+TEST(HudPlay, TheSoundSwitchedOffInThePausePanelStaysOffAfterARestart) {
+    TempDir dir;
+    auto musicPlays = [](HeadlessGame& game) {
+        return dynamic_cast<AudioController&>(game.Get<IAudio>()).IsActive("game_background");
+    };
+    {
+        HeadlessGame game(dir.Path());
+        ASSERT_TRUE(game.Start());
+        ASSERT_TRUE(game.Settle());
+        ASSERT_TRUE(game.RunUntil([&] { return musicPlays(game); }, 600));
+        game.Tap(Ui(game, "UIGame/TopInfo/Pause"));
+        game.Frames(30);
+        ASSERT_TRUE(Ui(game, "UIPause/Card/Sound/On").activeSelf);
+        game.Tap(Ui(game, "UIPause/Card/Sound"));
+        game.Frames(30);
+        EXPECT_TRUE(game.Get<IGlobal>().Mute());
+        EXPECT_TRUE(Ui(game, "UIPause/Card/Sound/Off").activeSelf);
+        EXPECT_FALSE(musicPlays(game));
+    }
+    HeadlessGame again(dir.Path());
+    ASSERT_TRUE(again.Start());
+    ASSERT_TRUE(again.Settle());
+    again.Frames(300);
+    EXPECT_TRUE(again.Get<IGlobal>().Mute());
+    EXPECT_FALSE(musicPlays(again));
+    again.Tap(Ui(again, "UIGame/TopInfo/Pause"));
+    again.Frames(30);
+    EXPECT_TRUE(Ui(again, "UIPause/Card/Sound/Off").activeSelf);
+    EXPECT_FALSE(Ui(again, "UIPause/Card/Sound/On").activeSelf);
 }
