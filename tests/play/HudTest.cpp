@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <set>
 
 using namespace pm;
@@ -345,9 +346,9 @@ TEST(HudPlay, ARestartKeepsAtMostTwoBallsOnTheBoard) {
 
 TEST(HudPlay, AMoneyChangeFliesOneCoinPerWholeDollarAndOneMoreUnlessFlightsAreStopped) {
     TempDir dir;
-    HeadlessGame game(dir.Path());
-    ASSERT_TRUE(game.Start());
-    ASSERT_TRUE(game.Settle());
+    OpenGame g(dir);
+    ASSERT_TRUE(g.Ready());
+    HeadlessGame& game = g.game;
     auto& flights = dynamic_cast<RewardAnimationController&>(game.Get<IRewardAnimationCon>());
     auto flying = [&] {
         return std::count_if(flights.Coins().begin(), flights.Coins().end(),
@@ -370,6 +371,13 @@ TEST(HudPlay, AMoneyChangeFliesOneCoinPerWholeDollarAndOneMoreUnlessFlightsAreSt
         change.Currency = c.currency;
         bus.Publish(change);
         EXPECT_EQ(flying(), c.coins) << c.money << " " << c.currency << " " << c.stopped;
+        if (c.coins == 4 && c.currency == std::string("PayPal")) {
+            // The picture stays in the build folder, to be looked at.
+            game.Frames(40);
+            std::filesystem::create_directories(std::filesystem::path(PM_BINARY_DIR) / "effect-shots");
+            ASSERT_TRUE(game.GetEngine().Screenshot(std::filesystem::path(PM_BINARY_DIR) / "effect-shots" /
+                                                    "coins-to-the-balance.png"));
+        }
         game.Frames(150);  // every coin has landed
         ASSERT_EQ(flying(), 0);
     }
