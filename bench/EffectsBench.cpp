@@ -1,6 +1,7 @@
-// Headless frames of the whole game while a 25-coin reward flight and the 2048 firework play over the board,
-// drawn every frame: the median and the worst of 600 frames, in milliseconds of the main thread's CPU time (the
-// machine's other load does not count); effects 0 is the still board.
+// Headless frames of the whole game with its HUD while a 25-coin reward flight, a tip and the 2048 firework play
+// over the board, drawn every frame: the median and the worst of 600 frames, in milliseconds of the main thread's
+// CPU time (the machine's other load does not count), and the median of the frames in which the tip fades;
+// effects 0 is the still board with the HUD.
 #include "engine/core/Log.h"
 #include "engine/platform/Engine.h"
 #include "game/board/IScreen.h"
@@ -8,6 +9,8 @@
 #include "game/reward/IEffect.h"
 #include "game/reward/IRewardAnimationCon.h"
 #include "game/shell/Boot.h"
+#include "game/shell/EventTip.h"
+#include "game/ui/TipUI.h"
 
 #include <benchmark/benchmark.h>
 
@@ -24,6 +27,8 @@ using namespace pm;
 constexpr int kFrames = 600;
 // Both effects start again before the last ones end, so every measured frame shows them.
 constexpr int kReplayFrames = 100;
+// The tip lives 2.5 s, its last half second fading; it comes back when it has gone.
+constexpr int kTipFrames = 150;
 
 double ThreadMs() {
     timespec t{};
@@ -51,7 +56,19 @@ struct Game {
         boot = std::make_unique<Boot>(*engine, settings, data);
         booting = boot->Start();
         while (!boot->Manager() || !boot->Manager()->Started()) engine->Frame(false);
+        CloseTutorial();
         for (int i = 0; i < 120; ++i) engine->Frame(false);
+    }
+    // A new player's first tap closes the tutorial that covers the HUD.
+    void CloseTutorial() {
+        Node* got = engine->UIRoot().Find("UIGuide/Card/Got");
+        if (!got || !got->ActiveInHierarchy()) return;
+        const Vec2 canvas = got->WorldPosition();
+        const Vec3 screen = engine->UiCamera().CanvasToScreenPoint({canvas.x, canvas.y, 0});
+        engine->Input().Press({screen.x, screen.y});
+        engine->Frame(false);
+        engine->Input().Release({screen.x, screen.y});
+        engine->Frame(false);
     }
     ~Game() {
         boot.reset();
@@ -66,27 +83,43 @@ struct Game {
         R().Get<IRewardAnimationCon>().PlayPPAnim(matrix.GetNodePosition({1, 1}), balance, 25, nullptr);
         R().Get<IEffect>().PlayMaxValueEffect(matrix.GetNodePosition({2, 3}));
     }
+    void ShowTip() { engine->Bus().Publish(EventTip("Watch a video to get the prop")); }
+    bool TipFading() {
+        const Node* text = engine->UIRoot().Find("TipUI/Background/Text");
+        if (!text || !text->ActiveInHierarchy() || !text->GetText()) return false;
+        const float a = text->GetText()->color.a;
+        return a > 0.f && a < 1.f;
+    }
 };
 
-void BM_FrameWithCoinFlightAndFirework(benchmark::State& state) {
+double Median(std::vector<double> ms) {
+    if (ms.empty()) return 0;
+    std::sort(ms.begin(), ms.end());
+    return ms[ms.size() / 2];
+}
+
+void BM_HudFrameWithCoinFlightTipAndFirework(benchmark::State& state) {
     Game game(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     const bool withEffects = state.range(2) != 0;
-    std::vector<double> ms;
+    std::vector<double> ms, fading;
     for (auto _ : state) {
         ms.clear();
+        fading.clear();
         for (int frame = 0; frame < kFrames; ++frame) {
             if (withEffects && frame % kReplayFrames == 0) game.PlayEffects();
+            if (withEffects && frame % kTipFrames == 0) game.ShowTip();
             double start = ThreadMs();
             game.engine->Frame(true);
             ms.push_back(ThreadMs() - start);
+            if (game.TipFading()) fading.push_back(ms.back());
         }
     }
-    std::sort(ms.begin(), ms.end());
-    state.counters["median_ms"] = ms[ms.size() / 2];
-    state.counters["worst_ms"] = ms.back();
+    state.counters["median_ms"] = Median(ms);
+    state.counters["worst_ms"] = *std::max_element(ms.begin(), ms.end());
+    state.counters["tip_fading_median_ms"] = Median(fading);
 }
 
-BENCHMARK(BM_FrameWithCoinFlightAndFirework)
+BENCHMARK(BM_HudFrameWithCoinFlightTipAndFirework)
     ->ArgNames({"w", "h", "effects"})
     ->Args({1080, 1920, 1})
     ->Args({540, 960, 1})

@@ -131,7 +131,7 @@ void UiInput::Drag(Vec2 screen) {
         if ((screen - _dragFrom).Length() < kDragThreshold) return;
         // From here on the press scrolls; it no longer clicks. Measuring from this point avoids a jump.
         _dragging = true;
-        _pressed = NodeHandle();
+        LetGo();
         _dragFrom = screen;
         _contentFrom = content->position;
         return;
@@ -150,10 +150,23 @@ void UiInput::Drag(Vec2 screen) {
     }
 }
 
+void UiInput::PressDown(Node& control) {
+    const float share = control.GetButton() ? control.GetButton()->pressScale : control.GetToggle()->pressScale;
+    _pressed = control.Handle();
+    _pressedScale = control.scale;
+    control.scale = {_pressedScale.x * share, _pressedScale.y * share, _pressedScale.z};
+}
+
+void UiInput::LetGo() {
+    if (Node* control = _pressed.Get()) control->scale = _pressedScale;
+    _pressed = NodeHandle();
+}
+
 void UiInput::Update(const PointerState& pointer) {
     if (pointer.down) {
         Hit hit = HitAt(pointer.position);
-        _pressed = hit.control ? hit.control->Handle() : NodeHandle();
+        LetGo();
+        if (hit.control) PressDown(*hit.control);
         _scroll = hit.scrollView ? hit.scrollView->Handle() : NodeHandle();
         _dragging = false;
         _dragFrom = pointer.position;
@@ -163,7 +176,7 @@ void UiInput::Update(const PointerState& pointer) {
     _scroll = NodeHandle();
     _dragging = false;
     Node* pressed = _pressed.Get();
-    _pressed = NodeHandle();
+    LetGo();
     if (!pressed || ControlAt(pointer.position) != pressed) return;
     // Handlers may destroy the control: copies run, and the node is looked up again in between.
     NodeHandle handle = pressed->Handle();

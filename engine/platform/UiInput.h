@@ -1,6 +1,7 @@
 #pragma once
 // Clicks and scroll drags on the UI canvas: a press and a release on the same Button (or Toggle) clicks it;
-// a drag that starts in a scroll view moves its content and cancels the click.
+// a drag that starts in a scroll view moves its content and cancels the click. A pressed control shrinks
+// a little until the pointer lets it go, so a touch shows at once.
 #include "engine/platform/Pointer.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/Node.h"
@@ -36,10 +37,14 @@ private:
     };
     Hit HitAt(Vec2 screen) const;
     void Drag(Vec2 screen);
+    void PressDown(Node& control);
+    // Gives the pressed control back its own scale and forgets it.
+    void LetGo();
 
     Node& _root;
     UICamera& _camera;
     NodeHandle _pressed;
+    Vec3 _pressedScale;  // the pressed control's own scale
     // The scroll view a press may drag, from the press until the release.
     NodeHandle _scroll;
     bool _dragging = false;

@@ -79,6 +79,8 @@ struct CanvasGroup {
 
 struct Button {
     bool interactable = true;
+    // The control shrinks to this share of its scale while the pointer holds it down.
+    float pressScale = 0.92f;
     // Hit area in node units, centred on the node; zero means the node's size.
     Vec2 hitSize{0, 0};
     std::vector<std::function<void()>> onClick;
@@ -90,6 +92,7 @@ struct Button {
 struct Toggle {
     bool isOn = false;
     bool interactable = true;
+    float pressScale = 0.92f;
     std::function<void(bool isOn)> onValueChanged;
 };
 

@@ -4,6 +4,7 @@
 #include "engine/core/Log.h"
 #include "game/board/BoardLock.h"
 #include "game/board/IStage.h"
+#include "game/board/NodeView.h"
 #include "game/persist/IGlobal.h"
 #include "game/persist/IWriteable.h"
 #include "game/shell/GameConst.h"
@@ -43,6 +44,16 @@ std::vector<std::vector<Crood>> StageFall::Landing(int column, int row, const st
     return map;
 }
 
+int StageFall::BallsOnBoard() const {
+    int balls = 0;
+    for (int y = 0; y < _stage->Row(); ++y)
+        for (int x = 0; x < _stage->Column(); ++x)
+            if (const NodeView* node = _stageNode->GetNode(Crood{x, y});
+                node && node->NodeState == ENodeState::EPPBall && _stageMatrix->GetValue(Crood{x, y}) > 0)
+                ++balls;
+    return balls;
+}
+
 Task<void> StageFall::Fall(std::vector<Crood> croods) {
     co_await BindLifetime(*_lifetime);
     // Taken before the record that queued the fall lets its own hold go.
@@ -66,16 +77,15 @@ Task<void> StageFall::Fall(std::vector<Crood> croods) {
         // The new tiles, the PayPal ball's count and the board land in the store together.
         auto batch = _writeable->Batch();
         const bool ppDue = _global->CheckNonePPStep();
+        if (ppDue) _global->ClearPPStep();
+        const bool ballFits = ppDue && BallsOnBoard() < GameConst::NodePPMaxCount;
         int refilled = 0;
         for (int y = 0; y < row; ++y) {
             for (int x = 0; x < column; ++x) {
                 if (map[x][y] != GameConst::ErrorCrood) continue;
                 int value = _stageMatrix->RandomValue(x, y, refilled < kNoConnectCells);
                 ENodeState state = ENodeState::ENormal;
-                if (refilled == 0 && ppDue) {
-                    state = ENodeState::EPPBall;
-                    _global->ClearPPStep();
-                }
+                if (refilled == 0 && ballFits) state = ENodeState::EPPBall;
                 _stageNode->FallRentNode(state, value, x, y, kRentPunch, kRentDuration);
                 ++refilled;
             }

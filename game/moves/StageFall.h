@@ -1,5 +1,6 @@
 #pragma once
-// Drops the tiles above emptied cells, refills the board from the bottom row up and saves it.
+// Drops the tiles above emptied cells, refills the board from the bottom row up (its first new tile a PayPal
+// ball when one is due) and saves it.
 #include "game/moves/Handlers.h"
 
 #include <tuple>
@@ -24,6 +25,8 @@ public:
 
 private:
     Task<void> Fall(std::vector<Crood> croods);
+    // A due ball joins the refill only while the board holds fewer than the most it may show.
+    int BallsOnBoard() const;
 
     IGlobal* _global;
     IWriteable* _writeable;

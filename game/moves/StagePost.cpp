@@ -69,15 +69,14 @@ void StagePost::Settle(int len, int p, double score, Crood crood, int ppNodeCoun
     }
 
     if (fx) {
-        if (Global->AddNonePPStep()) {
-            Global->ClearPPStep();
-            _eventBus.Publish(EventMagicPP{.PPCount = 1});
-        }
+        // The third move without a ball leaves its count standing: this move's refill brings the ball and clears it.
+        const bool ballDue = Global->AddNonePPStep();
+        if (ballDue) _eventBus.Publish(EventMagicPP{.PPCount = 1, .InRefill = true});
         if (ppNodeCount >= 1) {
             FX->ShowLevelPP();
             // The balls of the path have left the board.
             _eventBus.Publish(EventMagicPP{.PPCount = -ppNodeCount});
-            Global->ClearPPStep();
+            if (!ballDue) Global->ClearPPStep();
         } else if (Global->CheckIsFirstAM()) {
             FX->ShowFreeAM();
         } else if (len >= 4) {

@@ -17,7 +17,7 @@ int Milliseconds(float seconds) { return static_cast<int>(std::lround(seconds * 
 
 }  // namespace
 
-EffectController::EffectController(AssetLoader& vfs, ICamera& camera, IGameUI* gameUI, SceneRoots& roots,
+EffectController::EffectController(AssetLoader& vfs, ICamera& camera, IGameUI& gameUI, SceneRoots& roots,
                                    Tweener& tweener, FrameScheduler& scheduler, Random& random)
     : _vfs(vfs),
       _camera(camera),
@@ -114,12 +114,12 @@ Task<void> EffectController::PlayAmazonMagicEffect(Vec3 startPos, Vec3 endPos) {
 
 Task<void> EffectController::LevelUpFireworks() {
     co_await BindLifetime(_lifetime);
-    if (!_gameUI || !_levelUpEffectPool) co_return;
-    PooledPlay(_levelUpEffectPool.get(), CanvasPoint(_gameUI->GetPreLevelBallPosition()), std::nullopt, 0).Detach();
+    if (!_levelUpEffectPool) co_return;
+    PooledPlay(_levelUpEffectPool.get(), CanvasPoint(_gameUI.GetPreLevelBallPosition()), std::nullopt, 0).Detach();
     co_await Delay(kFireworkGapMs);
-    PooledPlay(_levelUpEffectPool.get(), CanvasPoint(_gameUI->GetLevelCenterPosition()), std::nullopt, 0).Detach();
+    PooledPlay(_levelUpEffectPool.get(), CanvasPoint(_gameUI.GetLevelCenterPosition()), std::nullopt, 0).Detach();
     co_await Delay(kFireworkGapMs);
-    PooledPlay(_levelUpEffectPool.get(), CanvasPoint(_gameUI->GetNextLevelBallPosition()), std::nullopt, 0).Detach();
+    PooledPlay(_levelUpEffectPool.get(), CanvasPoint(_gameUI.GetNextLevelBallPosition()), std::nullopt, 0).Detach();
 }
 
 Task<void> EffectController::PooledPlay(ParticlePool* pool, Vec2 at, std::optional<Rgba> color, int delayMs) {

@@ -25,14 +25,13 @@ namespace pm::Game::Controller::Effect {
 
 class EffectController final : public IEffect {
 public:
-    using Dependencies = std::tuple<AssetLoader, ICamera, Optional<IGameUI>, SceneRoots, Tweener, FrameScheduler,
-                                    Random>;
+    using Dependencies = std::tuple<AssetLoader, ICamera, IGameUI, SceneRoots, Tweener, FrameScheduler, Random>;
 
     static constexpr int kFireworkGapMs = 100;
     static constexpr int kBurstDelayMs = 30;
 
-    // `gameUI` gives the level bar's positions; without it a level-up plays no fireworks.
-    EffectController(AssetLoader& vfs, ICamera& camera, IGameUI* gameUI, SceneRoots& roots, Tweener& tweener,
+    // `gameUI` gives the level bar's positions, where a level-up's fireworks play.
+    EffectController(AssetLoader& vfs, ICamera& camera, IGameUI& gameUI, SceneRoots& roots, Tweener& tweener,
                      FrameScheduler& scheduler, Random& random);
     // Destroys the pools' holders and the firework with every effect in them.
     ~EffectController() override;
@@ -69,7 +68,7 @@ private:
     Lifetime _lifetime;
     AssetLoader& _vfs;
     ICamera& _camera;
-    IGameUI* _gameUI;
+    IGameUI& _gameUI;
     SceneRoots& _roots;
     Tweener& _tweener;
     FrameScheduler& _scheduler;

@@ -80,6 +80,8 @@ struct EventFlyGift {
 struct EventMagicPP {
     static constexpr const char* kEventName = "EventMagicPP";
     int PPCount = 0;
+    // The ball comes with the refill of the move in play: counted, not placed on a tile.
+    bool InRefill = false;
 };
 
 struct EventGamePause {

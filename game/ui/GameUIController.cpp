@@ -241,26 +241,32 @@ void GameUIController::OnMagicPP(const std::any& payload) {
     int count = e->PPCount;
     if (_curPPNodeCount <= 1 && count > 0) {
         count = std::min(count, GameConst::NodePPMaxCount - _curPPNodeCount);
-        PlaceBalls(count).Detach();
+        if (!e->InRefill) PlaceBalls(count).Detach();
     }
     _curPPNodeCount = std::clamp(_curPPNodeCount + count, 0, GameConst::NodePPMaxCount);
 }
 
 // Balls go on tiles that stay where they are: a move in play is first let finish, since its path's tiles are
-// about to leave the board and its target becomes a plain tile.
+// about to leave the board and its target becomes a plain tile. The board itself has the last word on how many
+// more it may show: a saved board brings its balls back into a game whose count starts from none.
 Task<void> GameUIController::PlaceBalls(int count) {
     co_await BindLifetime(_lifetime);
     while (!_touch.IsPolling()) co_await NextFrame();
     if (!_effect) _effect = _registry.TryGet<IEffect>();
     auto* matrix = dynamic_cast<IStageMatrix*>(_registry.TryGet<IStage>());
     std::vector<NodeView*> candidates = _node->RandomNodes(std::numeric_limits<int>::max());
+    const auto onBoard = [&](const NodeView* view) {
+        return _node->GetNode(view->X, view->Y) == view && _node->GetValue(view->X, view->Y) > 0;
+    };
+    const auto shown = std::count_if(candidates.begin(), candidates.end(), [&](const NodeView* view) {
+        return view->NodeState == ENodeState::EPPBall && onBoard(view);
+    });
+    count = std::min(count, GameConst::NodePPMaxCount - static_cast<int>(shown));
     int placed = 0;
     const Vec3 from = UI->PPBtnPos();
     for (NodeView* view : candidates) {
         if (placed >= count) break;
-        if (view->NodeState != ENodeState::ENormal || _node->GetNode(view->X, view->Y) != view ||
-            _node->GetValue(view->X, view->Y) <= 0)
-            continue;
+        if (view->NodeState != ENodeState::ENormal || !onBoard(view)) continue;
         if (_effect && matrix) _effect->PlayAmazonMagicEffect(from, matrix->GetNodePosition(Crood{view->X, view->Y})).Detach();
         _node->SetValue(view->X, view->Y, view->P(), ENodeState::EPPBall);
         view->ConvertToPPBall();

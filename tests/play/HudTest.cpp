@@ -3,6 +3,12 @@
 #include "game/board/INode.h"
 #include "game/board/IScreen.h"
 #include "game/board/IStage.h"
+#include "game/level/ILevel.h"
+#include "game/persist/IGlobal.h"
+#include "game/reward/CanvasPoint.h"
+#include "game/reward/IRewardAnimationCon.h"
+#include "game/reward/RewardAnimationController.h"
+#include "game/ui/AudioController.h"
 #include "game/reward/IFxController.h"
 #include "game/shell/EventTip.h"
 #include "game/shell/Events.h"
@@ -13,6 +19,10 @@
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
 
 using namespace pm;
 using namespace pm::test;
@@ -43,6 +53,46 @@ Node& Ui(HeadlessGame& game, const std::string& path) {
     return *n;
 }
 
+std::vector<Crood> Balls(HeadlessGame& game) {
+    std::vector<Crood> balls;
+    IStage& stage = game.Get<IStage>();
+    for (int y = 0; y < stage.Row(); ++y)
+        for (int x = 0; x < stage.Column(); ++x)
+            if (game.Get<INode>().GetNodeData(x, y).NodeState == ENodeState::EPPBall) balls.push_back({x, y});
+    return balls;
+}
+
+// Two neighbouring cells the player can join: with `ball`, a ball and its neighbour; else two plain tiles of
+// one value. Empty when the board has none.
+std::vector<Crood> PairOn(HeadlessGame& game, bool ball) {
+    auto& m = dynamic_cast<IStageMatrix&>(game.Get<IStage>());
+    INode& nodes = game.Get<INode>();
+    auto kind = [&](Crood c) { return nodes.GetNodeData(c.x, c.y).NodeState; };
+    IStage& stage = game.Get<IStage>();
+    for (int y = 0; y < stage.Row(); ++y)
+        for (int x = 0; x < stage.Column(); ++x)
+            for (Crood d : {Crood{1, 0}, Crood{0, 1}, Crood{-1, 0}, Crood{0, -1}}) {
+                const Crood a{x, y}, b = a + d;
+                if (!m.IsValidCrood(b) || !m.CanConnect(1, a, b)) continue;
+                if (ball ? kind(a) == ENodeState::EPPBall
+                         : kind(a) == ENodeState::ENormal && kind(b) == ENodeState::ENormal &&
+                               m.GetValue(a) == m.GetValue(b))
+                    return {a, b};
+            }
+    return {};
+}
+
+// Plays the board's balls away, so that it has room for new ones.
+bool MergeBallsAway(HeadlessGame& game) {
+    for (int i = 0; i < 4 && !Balls(game).empty(); ++i) {
+        const auto pair = PairOn(game, true);
+        if (pair.empty()) return false;
+        game.Drag(pair);
+        if (!game.Settle()) return false;
+    }
+    return Balls(game).empty();
+}
+
 // A game whose reward layer is open, the tutorial closed and the board at rest.
 struct OpenGame {
     explicit OpenGame(const TempDir& dir)
@@ -67,10 +117,9 @@ TEST(HudPlay, TheMagicCountKeepsAtMostTwoBallsOnTheBoard) {
         int countAfter;
         int newBalls;
     };
-    bus.Publish(EventMagicPP{-3});
+    ASSERT_TRUE(MergeBallsAway(game));
     ASSERT_EQ(Hub(game).CurPPNodeCount(), 0);
-    const int before = BallsOnBoard(game);
-    int expectedBalls = before;
+    int expectedBalls = 0;
     for (const Step& s : {Step{-3, 0, 0}, Step{1, 1, 1}, Step{2, 2, 1}, Step{1, 2, 0}, Step{-1, 1, 0}}) {
         bus.Publish(EventMagicPP{s.ppCount});
         game.Frames(3);
@@ -240,4 +289,166 @@ TEST(HudPlay, TheFirstStartShowsTheTutorialAndItsButtonClearsIt) {
     HeadlessGame again(dir.Path());
     ASSERT_TRUE(again.StartShowingTutorial());
     EXPECT_EQ(again.GetEngine().UIRoot().Find("UIGuide"), nullptr);
+}
+
+TEST(HudPlay, TheThirdMoveWithoutABallDropsOneInWithItsRefillAndItMergesAway) {
+    TempDir dir;
+    OpenGame g(dir);
+    ASSERT_TRUE(g.Ready());
+    HeadlessGame& game = g.game;
+    std::vector<EventMagicPP> magic;
+    auto sub = game.GetEngine().Bus().Subscribe<EventMagicPP>([&](const EventMagicPP& e) { magic.push_back(e); });
+    ASSERT_TRUE(MergeBallsAway(game));
+    ASSERT_EQ(Hub(game).CurPPNodeCount(), 0);
+
+    IStage& stage = game.Get<IStage>();
+    std::vector<Crood> ballAt;
+    for (int move = 1; move <= 3; ++move) {
+        const auto pair = PairOn(game, false);
+        ASSERT_FALSE(pair.empty()) << move;
+        magic.clear();
+        game.Drag(pair);
+        ASSERT_TRUE(game.Settle());
+        if (move < 3) {
+            ASSERT_TRUE(Balls(game).empty()) << move;
+            continue;
+        }
+        // The emptied cell's column closed up: its top slot is the first the refill fills.
+        ballAt = {Crood{pair[0].x, stage.Row() - 1}};
+        ASSERT_EQ(magic.size(), 1u);
+        EXPECT_EQ(magic[0].PPCount, 1);
+        EXPECT_TRUE(magic[0].InRefill);
+    }
+    EXPECT_EQ(Balls(game), ballAt);
+    EXPECT_EQ(Hub(game).CurPPNodeCount(), 1);
+
+    const auto pair = PairOn(game, true);
+    ASSERT_FALSE(pair.empty());
+    game.Drag(pair);
+    ASSERT_TRUE(game.Settle());
+    EXPECT_TRUE(Balls(game).empty());
+    EXPECT_EQ(Hub(game).CurPPNodeCount(), 0);
+}
+
+TEST(HudPlay, ARestartKeepsAtMostTwoBallsOnTheBoard) {
+    TempDir dir;
+    RewardServerProcess server(dir.Path());
+    for (int run = 0; run < 2; ++run) {
+        HeadlessGame game(dir / "game", AgainstServer(server.BaseUrl()));
+        ASSERT_TRUE(game.Start());
+        ASSERT_TRUE(game.RunUntil([&] { return game.Get<IFxController>().HasFx(); }));
+        ASSERT_TRUE(game.Settle());
+        game.Frames(30);
+        EXPECT_EQ(BallsOnBoard(game), 2) << run;
+        EXPECT_EQ(Hub(game).CurPPNodeCount(), 2) << run;
+    }
+}
+
+TEST(HudPlay, AMoneyChangeFliesOneCoinPerWholeDollarAndOneMoreUnlessFlightsAreStopped) {
+    TempDir dir;
+    OpenGame g(dir);
+    ASSERT_TRUE(g.Ready());
+    HeadlessGame& game = g.game;
+    auto& flights = dynamic_cast<RewardAnimationController&>(game.Get<IRewardAnimationCon>());
+    auto flying = [&] {
+        return std::count_if(flights.Coins().begin(), flights.Coins().end(),
+                             [](const auto& c) { return c->GetNode()->activeSelf; });
+    };
+    EventBus& bus = game.GetEngine().Bus();
+    struct Case {
+        float money;
+        const char* currency;
+        bool stopped;
+        long coins;
+    };
+    for (const Case& c : {Case{0.5f, "PayPal", false, 1}, Case{3.2f, "PayPal", false, 4}, Case{3.2f, "Amazon", false, 4},
+                          Case{0.f, "PayPal", false, 0}, Case{3.2f, "PayPal", true, 0}, Case{2.f, "iPhone12", false, 0}}) {
+        EventStopFlyRewardAnim stop;
+        stop.Stop = c.stopped;
+        bus.Publish(stop);
+        EFxPPMoneyChange change;
+        change.Money = c.money;
+        change.Currency = c.currency;
+        bus.Publish(change);
+        EXPECT_EQ(flying(), c.coins) << c.money << " " << c.currency << " " << c.stopped;
+        if (c.coins == 4 && c.currency == std::string("PayPal")) {
+            // The picture stays in the build folder, to be looked at.
+            game.Frames(40);
+            std::filesystem::create_directories(std::filesystem::path(PM_BINARY_DIR) / "effect-shots");
+            ASSERT_TRUE(game.GetEngine().Screenshot(std::filesystem::path(PM_BINARY_DIR) / "effect-shots" /
+                                                    "coins-to-the-balance.png"));
+        }
+        game.Frames(150);  // every coin has landed
+        ASSERT_EQ(flying(), 0);
+    }
+}
+
+TEST(HudPlay, ALevelUpPlaysThreeFireworks100MsApartAtTheLevelBarsThreePoints) {
+    TempDir dir;
+    HeadlessGame game(dir.Path());
+    ASSERT_TRUE(game.Start());
+    ASSERT_TRUE(game.Settle());
+    game.Get<ILevel>().AddLevelStep(38);
+    const auto pair = PairOn(game, false);
+    ASSERT_FALSE(pair.empty());
+    Node& holder = Ui(game, "[LevelUpEffect]");
+    struct Shown {
+        int frame;
+        Vec2 at;
+    };
+    std::vector<Shown> shown;
+    std::set<const Node*> seen;
+    game.Drag(pair);
+    for (int frame = 0; frame < 60; ++frame) {
+        for (const auto& c : holder.Children())
+            if (c->activeSelf && seen.insert(c.get()).second) shown.push_back({frame, c->position.XY()});
+        game.Frames(1);
+    }
+    EXPECT_EQ(game.Get<ILevel>().Level(), 2);
+    ASSERT_EQ(shown.size(), 3u);
+    IGameUI& hud = game.Get<IGameUI>();
+    ICamera& camera = game.Get<ICamera>();
+    const Vec3 points[] = {hud.GetPreLevelBallPosition(), hud.GetLevelCenterPosition(), hud.GetNextLevelBallPosition()};
+    for (int i = 0; i < 3; ++i) {
+        const Vec2 expected = WorldToCanvasPoint(camera, points[i]);
+        EXPECT_NEAR(shown[i].at.x, expected.x, 0.5f) << i;
+        EXPECT_NEAR(shown[i].at.y, expected.y, 0.5f) << i;
+        if (i > 0) {
+            // 100 ms is six frames of virtual time; a delay may resume on the frame after it ends.
+            EXPECT_GE(shown[i].frame - shown[i - 1].frame, 6) << i;
+            EXPECT_LE(shown[i].frame - shown[i - 1].frame, 7) << i;
+        }
+    }
+    EXPECT_GT(points[2].x, points[0].x);  // from the current level's number to the next one's
+}
+
+TEST(HudPlay, TheSoundSwitchedOffInThePausePanelStaysOffAfterARestart) {
+    TempDir dir;
+    auto musicPlays = [](HeadlessGame& game) {
+        return dynamic_cast<AudioController&>(game.Get<IAudio>()).IsActive("game_background");
+    };
+    {
+        HeadlessGame game(dir.Path());
+        ASSERT_TRUE(game.Start());
+        ASSERT_TRUE(game.Settle());
+        ASSERT_TRUE(game.RunUntil([&] { return musicPlays(game); }, 600));
+        game.Tap(Ui(game, "UIGame/TopInfo/Pause"));
+        game.Frames(30);
+        ASSERT_TRUE(Ui(game, "UIPause/Card/Sound/On").activeSelf);
+        game.Tap(Ui(game, "UIPause/Card/Sound"));
+        game.Frames(30);
+        EXPECT_TRUE(game.Get<IGlobal>().Mute());
+        EXPECT_TRUE(Ui(game, "UIPause/Card/Sound/Off").activeSelf);
+        EXPECT_FALSE(musicPlays(game));
+    }
+    HeadlessGame again(dir.Path());
+    ASSERT_TRUE(again.Start());
+    ASSERT_TRUE(again.Settle());
+    again.Frames(300);
+    EXPECT_TRUE(again.Get<IGlobal>().Mute());
+    EXPECT_FALSE(musicPlays(again));
+    again.Tap(Ui(again, "UIGame/TopInfo/Pause"));
+    again.Frames(30);
+    EXPECT_TRUE(Ui(again, "UIPause/Card/Sound/Off").activeSelf);
+    EXPECT_FALSE(Ui(again, "UIPause/Card/Sound/On").activeSelf);
 }

@@ -73,3 +73,32 @@ TEST_F(UiFixture, ToggleFlipsAndShowsItsOnOrOffChild) {
     EXPECT_FALSE(toggle.Find("On")->activeSelf);
     EXPECT_TRUE(toggle.Find("Off")->activeSelf);
 }
+
+TEST_F(UiFixture, APressedControlShrinksUntilThePointerLetsItGo) {
+    Node& button = *root.Find("Button");
+    button.scale = {1.5f, 1.5f, 1};
+    Node& toggle = root.AddChild("Toggle");
+    toggle.size = {100, 100};
+    toggle.position = {0, 300, 0};
+    toggle.AddToggle();
+    struct Case {
+        Node* control;
+        Vec2 down;
+        Vec2 up;
+        int clicksAfter;
+    };
+    // Released at the edge of its own rect, outside the shrunk one, a button still clicks.
+    for (const Case& c : {Case{&button, At(0, -400), At(148, -400), 1}, Case{&button, At(0, -400), At(0, 0), 1},
+                          Case{&toggle, At(0, 300), At(0, 300), 1}}) {
+        const Vec3 own = c.control->scale;
+        input.Update({true, true, false, c.down});
+        EXPECT_FLOAT_EQ(c.control->scale.x, own.x * 0.92f) << c.control->Name();
+        EXPECT_FLOAT_EQ(c.control->scale.y, own.y * 0.92f);
+        input.Update({false, true, false, c.down});
+        EXPECT_FLOAT_EQ(c.control->scale.x, own.x * 0.92f);
+        input.Update({false, false, true, c.up});
+        EXPECT_EQ(c.control->scale, own) << c.control->Name();
+        EXPECT_EQ(clicks, c.clicksAfter);
+    }
+    EXPECT_TRUE(toggle.GetToggle()->isOn);
+}

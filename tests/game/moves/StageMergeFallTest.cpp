@@ -105,12 +105,19 @@ TEST(StageFall, AFailingRefillLogsAndUnlocks) {
 }
 
 TEST(StageFall, ColumnsCompactDownwardsAndRefillBottomRowFirstWithOneDueBall) {
-    for (int nonePPStep : {3, 2}) {
-        const bool due = nonePPStep > 2;
+    struct Case {
+        int nonePPStep;
+        std::vector<Crood> ballsOnBoard;
+        bool ball;
+    };
+    // A due ball is dropped when the board already shows the most balls it may, and its count still starts again.
+    for (const Case& c : {Case{3, {}, true}, Case{2, {}, false}, Case{4, {{4, 0}}, true}, Case{3, {{4, 0}, {3, 2}}, false}}) {
+        const bool due = c.nonePPStep > 2;
         Started p({{1, 2, 3, 4, 5},  //
                    {2, 3, 4, 5, 6},
                    {3, 4, 5, 6, 1}});
-        p.global.nonePPStep = nonePPStep;
+        p.global.nonePPStep = c.nonePPStep;
+        for (Crood b : c.ballsOnBoard) p.board.SetKind(b, ENodeState::EPPBall);
         p.board.refillValue = 6;
         p.spy.AddFallCommand({{0, 0}, {0, 1}, {2, 0}});
         p.Frame();
@@ -119,11 +126,13 @@ TEST(StageFall, ColumnsCompactDownwardsAndRefillBottomRowFirstWithOneDueBall) {
         p.RunFor(1.0);
         EXPECT_THAT(p.board.log.Starting("RandomValue"),
                     ElementsAre("RandomValue(0,1,true)", "RandomValue(0,2,true)", "RandomValue(2,2,false)"));
-        const int ball = due ? static_cast<int>(ENodeState::EPPBall) : 0;
+        const int ball = c.ball ? static_cast<int>(ENodeState::EPPBall) : 0;
         EXPECT_THAT(p.board.log.Starting("Rent"),
                     ElementsAre(fmt::format("Rent({},6,0,1 s0.2 120)", ball), "Rent(0,6,0,2 s0.2 120)",
-                                "Rent(0,6,2,2 s0.2 120)"));
+                                "Rent(0,6,2,2 s0.2 120)"))
+            << c.nonePPStep << " " << c.ballsOnBoard.size();
         EXPECT_EQ(p.global.clears, due ? 1 : 0);
+        EXPECT_EQ(p.global.nonePPStep, due ? 0 : c.nonePPStep);
         EXPECT_EQ(p.board.Values(), (Grid{{6, 2, 6, 4, 5},  //
                                           {6, 3, 3, 5, 6},
                                           {1, 4, 4, 6, 1}}));

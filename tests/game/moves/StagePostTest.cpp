@@ -79,14 +79,28 @@ TEST(StagePost, WithoutTheRewardLayerAMoveOnlyAddsScoreAndSteps) {
     }
 }
 
-TEST(StagePost, TheThirdMoveWithoutABallTurnsOneTileAndStartsTheCountAgain) {
+TEST(StagePost, TheThirdMoveWithoutABallAnnouncesItsRefillsBallAndLeavesTheCountToTheFall) {
     PostRig r;
+    std::vector<bool> inRefill;
+    auto sub = r.p.bus.Subscribe<EventMagicPP>([&](const EventMagicPP& e) { inRefill.push_back(e.InRefill); });
     for (int move = 1; move <= 3; ++move) r.Post(2, 2);
     EXPECT_THAT(r.magic, ElementsAre(1));
-    EXPECT_EQ(r.p.global.nonePPStep, 0);
+    EXPECT_THAT(inRefill, ElementsAre(true));
+    EXPECT_EQ(r.p.global.nonePPStep, 3);
+    EXPECT_EQ(r.p.global.clears, 0);
+    r.p.global.ClearPPStep();  // as the move's refill does once it has placed the ball
     r.Post(2, 2);
     EXPECT_THAT(r.magic, ElementsAre(1));
     EXPECT_EQ(r.p.global.nonePPStep, 1);
+}
+
+TEST(StagePost, AThirdMoveThatMergesABallStillLeavesItsRefillTheNewBall) {
+    PostRig r;
+    r.p.global.nonePPStep = 2;
+    r.Post(2, 3, 1);
+    EXPECT_THAT(r.magic, ElementsAre(1, -1));
+    EXPECT_THAT(r.p.fx.log.lines, ElementsAre("ShowLevelPP"));
+    EXPECT_EQ(r.p.global.nonePPStep, 3);
 }
 
 TEST(StagePost, OneRewardPerMoveChosenByBallsFirstAmazonLengthAndValue) {

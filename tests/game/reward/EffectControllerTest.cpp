@@ -12,7 +12,7 @@ namespace {
 
 struct Effects : EffectsWorld {
     LevelBarUI bar;
-    EffectController controller{assets, cameras, &bar, roots, tweener, scheduler, random};
+    EffectController controller{assets, cameras, bar, roots, tweener, scheduler, random};
 
     Effects() {
         auto preload = controller.PreLoad();
@@ -107,16 +107,6 @@ TEST(Effects, ALevelUpPlaysThreeFireworks100MsApartAtTheLevelBarsPoints) {
     EXPECT_EQ(e.controller.LevelUpEffectPool()->CreatedCount(), 3u);
 }
 
-TEST(Effects, WithoutAHudALevelUpShowsNothing) {
-    EffectsWorld w;
-    EffectController controller{w.assets, w.cameras, nullptr, w.roots, w.tweener, w.scheduler, w.random};
-    auto preload = controller.PreLoad();
-    w.RunUntil([&] { return preload.IsDone(); }, 2.0);
-    controller.PlayLevelUpEffect();
-    w.RunFor(0.3);
-    EXPECT_TRUE(Effects::Playing(*w.ui.Find("[LevelUpEffect]")).empty());
-}
-
 TEST(Effects, TheCrashEffectShowsNothing) {
     Effects e;
     e.controller.PlayCrashEffect({0, 0, 0});
@@ -172,8 +162,9 @@ TEST(Effects, FallingDollarsPlayAboveTheInterfaceForTheirDurationAndGoBack) {
 
 TEST(Effects, TheControllerTakesItsHoldersWithIt) {
     EffectsWorld w;
+    LevelBarUI bar;
     {
-        EffectController controller{w.assets, w.cameras, nullptr, w.roots, w.tweener, w.scheduler, w.random};
+        EffectController controller{w.assets, w.cameras, bar, w.roots, w.tweener, w.scheduler, w.random};
         auto preload = controller.PreLoad();
         w.RunUntil([&] { return preload.IsDone(); }, 2.0);
         controller.PlayMergeEffect({0, 0, 0}, Rgba::White()).Detach();
