@@ -24,6 +24,8 @@ struct CommandLine {
     std::vector<std::pair<uint64_t, std::string>> screenshotsAt;
     std::string rewardUrl;
     std::string timeUrl;
+    std::string recordFile;
+    std::string replayFile;
 };
 
 // Parses argv; on bad usage prints a message naming the flag and exits with status 2

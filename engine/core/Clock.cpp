@@ -10,20 +10,21 @@ int64_t SteadyNs() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
+
+int64_t SystemUtcMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
 }  // namespace
 
-RealClock::RealClock() : _startNs(SteadyNs()) {}
+RealClock::RealClock() : _startNs(SteadyNs()), _utcMs(SystemUtcMs()) {}
 
 void RealClock::BeginFrame() {
     double now = (SteadyNs() - _startNs) * 1e-9;
     _frameTime = _frames == 0 ? 0.0 : now - _runTime;
     _runTime = now;
+    _utcMs = SystemUtcMs();
     ++_frames;
-}
-
-int64_t RealClock::UtcNowMs() const {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
-        .count();
 }
 
 int32_t RealClock::LocalOffsetSeconds(int64_t utcMs) const {
@@ -49,6 +50,16 @@ int64_t VirtualClock::UtcNowMs() const {
 void VirtualClock::SetUtcNowMs(int64_t ms) {
     _utcBaseMs = ms;
     _utcBaseRun = _runTime;
+}
+
+ReplayClock::ReplayClock(int64_t utcStartMs, int32_t offsetSeconds) {
+    _now.utcMs = _next.utcMs = utcStartMs;
+    _now.offsetSeconds = _next.offsetSeconds = offsetSeconds;
+}
+
+void ReplayClock::BeginFrame() {
+    _now = _next;
+    ++_frames;
 }
 
 }  // namespace pm

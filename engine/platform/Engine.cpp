@@ -22,14 +22,24 @@ Engine::Engine(const EngineOptions& options) : _random(options.seed), _clearColo
 
     if (options.headless) {
         _backend = std::make_unique<HeadlessBackend>(options.width, options.height);
-        _clock = std::make_unique<VirtualClock>();
     } else {
         _backend = std::make_unique<SdlBackend>(options.title, options.width, options.height);
-        _clock = std::make_unique<RealClock>();
+    }
+    if (options.replay) {
+        auto clock = std::make_unique<ReplayClock>(options.replay->utcStartMs, options.replay->offsetSeconds);
+        _replayClock = clock.get();
+        _clock = std::move(clock);
+        _http = std::make_unique<HttpClient>(*options.replay->replies);
+    } else {
+        if (options.headless) {
+            _clock = std::make_unique<VirtualClock>();
+        } else {
+            _clock = std::make_unique<RealClock>();
+        }
+        _http = std::make_unique<HttpClient>();
     }
     _scheduler = std::make_unique<FrameScheduler>(*_clock);
     _scope = std::make_unique<FrameScheduler::Scope>(*_scheduler);
-    _http = std::make_unique<HttpClient>();
     _audio = std::make_unique<Audio>(!options.headless);
     _assets = std::make_unique<AssetLoader>(options.assetRoot, _audio.get());
     _world = std::make_unique<Node>("World");
@@ -78,7 +88,7 @@ void Engine::BindPlatform(ServiceRegistry& registry) {
 }
 
 bool Engine::Frame(bool draw) {
-    bool keepRunning = _backend->PumpEvents(_pointer);
+    bool keepRunning = _backend->PumpEvents(_replayClock ? _unusedPointer : _pointer);
     _clock->BeginFrame();
     _uiInput->Update(_pointer.BeginFrame());
     _scheduler->RunActions();

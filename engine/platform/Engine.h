@@ -20,8 +20,16 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 namespace pm {
+
+// A replay's engine: time and web replies come from a recording, and the window's own input is ignored.
+struct EngineReplay {
+    int64_t utcStartMs = 0;
+    int32_t offsetSeconds = 0;
+    HttpReplies* replies = nullptr;
+};
 
 struct EngineOptions {
     bool headless = true;
@@ -31,6 +39,7 @@ struct EngineOptions {
     std::filesystem::path assetRoot;
     std::string title = "Pathmerge";
     Rgba clearColor{0.09f, 0.11f, 0.16f, 1.f};
+    std::optional<EngineReplay> replay;
 };
 
 class Engine {
@@ -45,6 +54,8 @@ public:
     int ScreenHeight() const { return _backend->Height(); }
 
     IClock& Clock() { return *_clock; }
+    // The clock a replay sets frame by frame; null outside a replay.
+    ReplayClock* ReplayTime() { return _replayClock; }
     FrameScheduler& Scheduler() { return *_scheduler; }
     EventBus& Bus() { return _bus; }
     Random& Rng() { return _random; }
@@ -77,6 +88,7 @@ private:
 
     std::unique_ptr<Backend> _backend;
     std::unique_ptr<IClock> _clock;
+    ReplayClock* _replayClock = nullptr;
     std::unique_ptr<FrameScheduler> _scheduler;
     std::unique_ptr<FrameScheduler::Scope> _scope;
     EventBus _bus;
@@ -86,6 +98,8 @@ private:
     std::unique_ptr<Audio> _audio;
     std::unique_ptr<AssetLoader> _assets;
     Pointer _pointer;
+    // Where a replay's window events go: its pointer follows the recording only.
+    Pointer _unusedPointer;
     std::unique_ptr<Node> _world;
     std::unique_ptr<Node> _ui;
     std::unique_ptr<GameCamera> _camera;

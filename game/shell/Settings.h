@@ -1,6 +1,8 @@
 #pragma once
 // The build settings of the game: server addresses, the reward client's key, advert and
 // attribution simulation, device identity. Read from settings.json; command-line flags override.
+#include <nlohmann/json.hpp>
+
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -42,6 +44,8 @@ struct Settings {
     // type, throws SettingsError naming the file, the line and the reason.
     static Settings Load(const std::filesystem::path& file);
     static Settings Parse(const std::string& text, const std::string& origin);
+    // Every member as Parse reads it, except the reward key, which is never written out.
+    nlohmann::json ToJsonWithoutKey() const;
 };
 
 }  // namespace pm

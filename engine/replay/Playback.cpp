@@ -1,0 +1,64 @@
+#include "engine/replay/Playback.h"
+
+#include "engine/core/Log.h"
+
+namespace pm {
+
+Playback::Playback(Recording recording) : _recording(std::move(recording)) {
+    for (const auto& frame : _recording.frames)
+        for (const auto& reply : frame.replies) _recorded.emplace(reply.sequence, &reply);
+}
+
+void Playback::BeforeFrame(Engine& engine) {
+    if (FramesLeft() == 0) return;
+    _current = &_recording.frames[_next++];
+    _dueIndex = 0;
+    if (ReplayClock* clock = engine.ReplayTime()) clock->SetNextFrame(_current->clock);
+    Pointer& pointer = engine.Input();
+    for (const auto& in : _current->pointer) {
+        switch (in.kind) {
+            case PointerEvent::Press: pointer.Press(in.position); break;
+            case PointerEvent::Move: pointer.Move(in.position); break;
+            case PointerEvent::Release: pointer.Release(in.position); break;
+            case PointerEvent::Frame: break;
+        }
+    }
+}
+
+std::optional<HttpResponse> Playback::Started(const HttpExchange& request) {
+    _started.insert(request.sequence);
+    auto it = _recorded.find(request.sequence);
+    // A request still waiting when the recording ended waits here too.
+    if (it == _recorded.end()) return std::nullopt;
+    const HttpExchange& recorded = *it->second;
+    if (recorded.method != request.method || recorded.url != request.url) {
+        Diverged("request " + std::to_string(request.sequence) + " is " + request.method + " " + request.url +
+                 ", the recorded one was " + recorded.method + " " + recorded.url);
+        return std::nullopt;
+    }
+    if (recorded.immediate) return recorded.response;
+    return std::nullopt;
+}
+
+std::optional<HttpExchange> Playback::NextDue() {
+    if (!_current) return std::nullopt;
+    while (_dueIndex < _current->replies.size()) {
+        const HttpExchange& reply = _current->replies[_dueIndex++];
+        if (reply.immediate) continue;
+        if (!_started.contains(reply.sequence)) {
+            Diverged("the recorded reply to request " + std::to_string(reply.sequence) + " (" + reply.method + " " +
+                     reply.url + ") came before this replay made that request");
+            continue;
+        }
+        return reply;
+    }
+    return std::nullopt;
+}
+
+void Playback::Diverged(const std::string& why) {
+    if (!_divergence.empty()) return;
+    _divergence = "at frame " + std::to_string(_next) + ": " + why;
+    Log::Error("the replay no longer follows the recording {}", _divergence);
+}
+
+}  // namespace pm
