@@ -82,6 +82,7 @@ int RunGame(const CommandLine& cli, const Settings& settings, const std::filesys
     if (cli.headless) Log::SetQuiet(true);
     const EngineOptions options = OptionsFor(cli, playback);
     Engine engine(options);
+    if (playback) engine.SetCallbackPacing(playback);
     std::optional<Recorder> recorder;
     if (!cli.recordFile.empty()) recorder.emplace(engine, cli.recordFile);
     Boot boot(engine, settings, dataFolder);

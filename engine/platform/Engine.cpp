@@ -85,6 +85,7 @@ void Engine::BindPlatform(ServiceRegistry& registry) {
     registry.BindInstance<SceneRoots>(*_roots);
     registry.BindInstance<Vibration>(*_vibration);
     registry.BindInstance<UiInput>(*_uiInput);
+    if (_pacing) registry.BindInstance<CallbackPacing>(*_pacing);
 }
 
 bool Engine::Frame(bool draw) {

@@ -1,6 +1,7 @@
 #pragma once
 // The platform's services for one run, and the frame: pointer, actions, timers, tweens, web, drawing.
 #include "engine/assets/AssetLoader.h"
+#include "engine/core/CallbackPacing.h"
 #include "engine/core/Clock.h"
 #include "engine/core/EventBus.h"
 #include "engine/core/FrameScheduler.h"
@@ -74,6 +75,8 @@ public:
 
     // Puts the platform's services into the registry, so that controllers can receive them.
     void BindPlatform(ServiceRegistry& registry);
+    // A recording's or a replay's pacing of callbacks from other threads; set before BindPlatform.
+    void SetCallbackPacing(CallbackPacing* pacing) { _pacing = pacing; }
 
     // Runs one frame; draws it when `draw` is set. False once the user has asked to quit.
     bool Frame(bool draw);
@@ -89,6 +92,7 @@ private:
     std::unique_ptr<Backend> _backend;
     std::unique_ptr<IClock> _clock;
     ReplayClock* _replayClock = nullptr;
+    CallbackPacing* _pacing = nullptr;
     std::unique_ptr<FrameScheduler> _scheduler;
     std::unique_ptr<FrameScheduler::Scope> _scope;
     EventBus _bus;

@@ -13,6 +13,7 @@ void Playback::BeforeFrame(Engine& engine) {
     if (FramesLeft() == 0) return;
     _current = &_recording.frames[_next++];
     _dueIndex = 0;
+    _callbacksRun = 0;
     if (ReplayClock* clock = engine.ReplayTime()) clock->SetNextFrame(_current->clock);
     Pointer& pointer = engine.Input();
     for (const auto& in : _current->pointer) {
@@ -53,6 +54,19 @@ std::optional<HttpExchange> Playback::NextDue() {
         return reply;
     }
     return std::nullopt;
+}
+
+size_t Playback::Wanted(size_t) {
+    size_t recorded = _current ? _current->callbacks : 0;
+    return recorded > _callbacksRun ? recorded - _callbacksRun : 0;
+}
+
+void Playback::Ran(size_t count) {
+    size_t wanted = Wanted(0);
+    _callbacksRun += count;
+    if (count < wanted)
+        Diverged(std::to_string(wanted) + " advert callbacks were recorded here, only " + std::to_string(count) +
+                 " came");
 }
 
 void Playback::Diverged(const std::string& why) {

@@ -1,6 +1,7 @@
 #pragma once
 // Plays a recording back into an engine: each frame's clock and pointer events, and the web replies on
-// their frames. Notices when the run goes another way than the recorded one.
+// their frames, and the advert callbacks on theirs (give it to Engine::SetCallbackPacing before the boot).
+// Notices when the run goes another way than the recorded one.
 #include "engine/platform/Engine.h"
 #include "engine/replay/Recording.h"
 
@@ -10,7 +11,7 @@
 
 namespace pm {
 
-class Playback final : public HttpReplies {
+class Playback final : public HttpReplies, public CallbackPacing {
 public:
     explicit Playback(Recording recording);
 
@@ -24,6 +25,8 @@ public:
 
     std::optional<HttpResponse> Started(const HttpExchange& request) override;
     std::optional<HttpExchange> NextDue() override;
+    size_t Wanted(size_t queued) override;
+    void Ran(size_t count) override;
 
 private:
     void Diverged(const std::string& why);
@@ -35,6 +38,7 @@ private:
     size_t _next = 0;
     const RecordedFrame* _current = nullptr;
     size_t _dueIndex = 0;
+    size_t _callbacksRun = 0;
     std::string _divergence;
 };
 

@@ -32,6 +32,7 @@ void Recorder::Begin(RecordingHeader header, const std::vector<RecordedFile>& fi
         }
     });
     _engine.Http().SetTape(this);
+    _engine.SetCallbackPacing(this);
     _listening = true;
 }
 

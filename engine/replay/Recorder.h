@@ -9,7 +9,7 @@
 
 namespace pm {
 
-class Recorder final : public HttpTape {
+class Recorder final : public HttpTape, public CallbackPacing {
 public:
     // Creates the file; throws RecordingError when it cannot.
     Recorder(Engine& engine, const std::filesystem::path& file);
@@ -28,6 +28,8 @@ public:
     uint64_t BytesWritten() const { return _writer.BytesWritten(); }
 
     void Finished(const HttpExchange& exchange) override;
+    size_t Wanted(size_t queued) override { return queued; }
+    void Ran(size_t count) override { _frame.callbacks += count; }
 
 private:
     void Stop(const RecordingError& error);

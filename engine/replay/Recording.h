@@ -49,6 +49,8 @@ struct RecordedFrame {
     std::vector<PointerInput> pointer;
     // Replies in the order they arrived in this frame; immediate ones are found by sequence.
     std::vector<HttpExchange> replies;
+    // Callbacks handed over from other threads (the advert SDK's) that ran in this frame.
+    size_t callbacks = 0;
 };
 
 struct Recording {
@@ -69,6 +71,7 @@ struct RecordingLimits {
     static constexpr size_t kFrames = 20'000'000;
     static constexpr size_t kPointerEventsPerFrame = 4096;
     static constexpr size_t kRepliesPerFrame = 256;
+    static constexpr size_t kCallbacksPerFrame = 4096;
     static constexpr size_t kUrlBytes = 8192;
     static constexpr size_t kErrorBytes = 4096;
     static constexpr size_t kBodyBytes = 4u << 20;

@@ -259,6 +259,7 @@ RecordedFrame ReadFrame(const json& j, const LineReader& r, const ClockFrame& la
         if (w.size() > L::kRepliesPerFrame) r.Fail("\"w\" holds too many replies");
         for (const json& reply : w) f.replies.push_back(ReadReply(reply, r));
     }
+    if (j.contains("a")) f.callbacks = r.Integer<size_t>(j, "a", 0, L::kCallbacksPerFrame);
     return f;
 }
 
@@ -370,6 +371,7 @@ void RecordingWriter::WriteFrame(const RecordedFrame& f) {
         }
         j["w"] = std::move(w);
     }
+    if (f.callbacks > 0) j["a"] = f.callbacks;
     _last = f.clock;
     WriteLine(j);
 }

@@ -38,6 +38,7 @@ public:
     MediationSimulator& Mediation() { return _mediation; }
     MediationAdapter& Adapter() { return _adapter; }
     OstrelReporter& Reporter() { return _reporter; }
+    MainThreadDispatcher& Dispatcher() { return _dispatcher; }
     const OstrelConfig& Config() const { return _config; }
 
 private:
