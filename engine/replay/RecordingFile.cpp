@@ -93,7 +93,7 @@ public:
         if (!v.is_number_integer()) Fail(std::string("\"") + key + "\" must be a whole number");
         if (v.is_number_unsigned()) {
             auto u = v.get<uint64_t>();
-            if (u > static_cast<uint64_t>(max)) Fail(std::string("\"") + key + "\" is out of range");
+            if (u > static_cast<uint64_t>(max) || (min > 0 && u < static_cast<uint64_t>(min))) Fail(std::string("\"") + key + "\" is out of range");
             return static_cast<T>(u);
         }
         auto i = v.get<int64_t>();
