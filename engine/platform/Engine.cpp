@@ -82,6 +82,7 @@ void Engine::BindPlatform(ServiceRegistry& registry) {
     registry.BindInstance<HttpClient>(*_http);
     registry.BindInstance<Audio>(*_audio);
     registry.BindInstance<Pointer>(_pointer);
+    registry.BindInstance<TextInput>(_text);
     registry.BindInstance<SceneRoots>(*_roots);
     registry.BindInstance<Vibration>(*_vibration);
     registry.BindInstance<UiInput>(*_uiInput);
@@ -89,9 +90,11 @@ void Engine::BindPlatform(ServiceRegistry& registry) {
 }
 
 bool Engine::Frame(bool draw) {
-    bool keepRunning = _backend->PumpEvents(_replayClock ? _unusedPointer : _pointer);
+    bool keepRunning = _replayClock ? _backend->PumpEvents(_unusedPointer, _unusedText)
+                                    : _backend->PumpEvents(_pointer, _text);
     _clock->BeginFrame();
     _uiInput->Update(_pointer.BeginFrame());
+    _text.BeginFrame();
     _scheduler->RunActions();
     _scheduler->FireTimers();
     _tweener.Update(_clock->FrameTime());

@@ -13,6 +13,7 @@
 #include "engine/platform/Pointer.h"
 #include "engine/platform/SceneRenderer.h"
 #include "engine/platform/SceneRoots.h"
+#include "engine/platform/TextInput.h"
 #include "engine/platform/UiInput.h"
 #include "engine/platform/Vibration.h"
 #include "engine/scene/Camera.h"
@@ -66,6 +67,8 @@ public:
     AssetLoader& Assets() { return *_assets; }
     // Headless runs drive it directly; windowed runs feed it from the window's events.
     Pointer& Input() { return _pointer; }
+    // Typed text and editing keys: from the window's keyboard, scripted headless.
+    TextInput& Text() { return _text; }
     Node& WorldRoot() { return *_world; }
     Node& UIRoot() { return *_ui; }
     GameCamera& Camera() { return *_camera; }
@@ -102,8 +105,10 @@ private:
     std::unique_ptr<Audio> _audio;
     std::unique_ptr<AssetLoader> _assets;
     Pointer _pointer;
-    // Where a replay's window events go: its pointer follows the recording only.
+    TextInput _text;
+    // Where a replay's window events go: its input follows the recording only.
     Pointer _unusedPointer;
+    TextInput _unusedText;
     std::unique_ptr<Node> _world;
     std::unique_ptr<Node> _ui;
     std::unique_ptr<GameCamera> _camera;

@@ -5,6 +5,7 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <optional>
 #include <stdexcept>
 
 namespace pm {
@@ -38,7 +39,25 @@ Vec2 SdlBackend::ToPixels(float windowX, float windowY) const {
     return {windowX * _width / ww, windowY * _height / wh};
 }
 
-bool SdlBackend::PumpEvents(Pointer& pointer) {
+namespace {
+
+std::optional<TextKey> EditingKey(SDL_Keycode key) {
+    switch (key) {
+        case SDLK_BACKSPACE: return TextKey::Backspace;
+        case SDLK_DELETE: return TextKey::Delete;
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER: return TextKey::Enter;
+        case SDLK_LEFT: return TextKey::Left;
+        case SDLK_RIGHT: return TextKey::Right;
+        case SDLK_HOME: return TextKey::Home;
+        case SDLK_END: return TextKey::End;
+        default: return std::nullopt;
+    }
+}
+
+}  // namespace
+
+bool SdlBackend::PumpEvents(Pointer& pointer, TextInput& text) {
     SDL_Event e;
     bool keepRunning = true;
     while (SDL_PollEvent(&e)) {
@@ -57,6 +76,10 @@ bool SdlBackend::PumpEvents(Pointer& pointer) {
                 break;
             case SDL_KEYDOWN:
                 if (e.key.keysym.sym == SDLK_ESCAPE) keepRunning = false;
+                if (auto key = EditingKey(e.key.keysym.sym)) text.Press(*key);
+                break;
+            case SDL_TEXTINPUT:
+                text.Type(e.text.text);
                 break;
             default:
                 break;

@@ -24,10 +24,16 @@ void Playback::BeforeFrame(Engine& engine) {
             case PointerEvent::Frame: break;
         }
     }
+    for (const auto& edit : _current->text) {
+        if (edit.IsKey()) {
+            engine.Text().Press(edit.key);
+        } else {
+            engine.Text().Type(edit.text);
+        }
+    }
 }
 
 std::optional<HttpResponse> Playback::Started(const HttpExchange& request) {
-    _started.insert(request.sequence);
     auto it = _recorded.find(request.sequence);
     // A request still waiting when the recording ended waits here too.
     if (it == _recorded.end()) return std::nullopt;
@@ -37,6 +43,8 @@ std::optional<HttpResponse> Playback::Started(const HttpExchange& request) {
                  ", the recorded one was " + recorded.method + " " + recorded.url);
         return std::nullopt;
     }
+    // Only a request that matches its recorded one is given the recorded reply.
+    _started.insert(request.sequence);
     if (recorded.immediate) return recorded.response;
     return std::nullopt;
 }

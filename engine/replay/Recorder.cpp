@@ -9,6 +9,7 @@ Recorder::Recorder(Engine& engine, const std::filesystem::path& file) : _engine(
 Recorder::~Recorder() {
     if (!_listening) return;
     _engine.Input().SetObserver({});
+    _engine.Text().SetObserver({});
     _engine.Http().SetTape(nullptr);
 }
 
@@ -31,6 +32,11 @@ void Recorder::Begin(RecordingHeader header, const std::vector<RecordedFile>& fi
             _sinceLastFrame.push_back({kind, at});
         }
     });
+    _engine.Text().SetObserver({[this](const TextEdit& edit) { _typedSinceLastFrame.push_back(edit); },
+                                [this] {
+                                    _frame.text = std::move(_typedSinceLastFrame);
+                                    _typedSinceLastFrame.clear();
+                                }});
     _engine.Http().SetTape(this);
     _engine.SetCallbackPacing(this);
     _listening = true;
@@ -64,6 +70,7 @@ void Recorder::Stop(const RecordingError& error) {
     Log::Error("the recording stopped: {}", _failure);
     if (_listening) {
         _engine.Input().SetObserver({});
+        _engine.Text().SetObserver({});
         _engine.Http().SetTape(nullptr);
         _listening = false;
     }

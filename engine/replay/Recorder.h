@@ -38,6 +38,7 @@ private:
     RecordingWriter _writer;
     bool _listening = false;
     std::vector<PointerInput> _sinceLastFrame;
+    std::vector<TextEdit> _typedSinceLastFrame;
     RecordedFrame _frame;
     std::string _failure;
 };

@@ -4,6 +4,7 @@
 #include "engine/core/Math.h"
 #include "engine/io/HttpClient.h"
 #include "engine/platform/Pointer.h"
+#include "engine/platform/TextInput.h"
 
 #include <nlohmann/json.hpp>
 
@@ -47,6 +48,7 @@ struct PointerInput {
 struct RecordedFrame {
     ClockFrame clock;
     std::vector<PointerInput> pointer;
+    std::vector<TextEdit> text;
     // Replies in the order they arrived in this frame; immediate ones are found by sequence.
     std::vector<HttpExchange> replies;
     // Callbacks handed over from other threads (the advert SDK's) that ran in this frame.
@@ -70,6 +72,8 @@ struct RecordingLimits {
     static constexpr size_t kSettingsBytes = 1u << 20;
     static constexpr size_t kFrames = 20'000'000;
     static constexpr size_t kPointerEventsPerFrame = 4096;
+    static constexpr size_t kTextEditsPerFrame = 1024;
+    static constexpr size_t kTypedBytesPerFrame = 64 * 1024;
     static constexpr size_t kRepliesPerFrame = 256;
     static constexpr size_t kCallbacksPerFrame = 4096;
     static constexpr size_t kUrlBytes = 8192;

@@ -253,6 +253,28 @@ RecordedFrame ReadFrame(const json& j, const LineReader& r, const ClockFrame& la
             f.pointer.push_back(in);
         }
     }
+    if (j.contains("t")) {
+        const json& t = j["t"];
+        if (!t.is_array()) r.Fail("\"t\" must be a list of text edits");
+        if (t.size() > L::kTextEditsPerFrame) r.Fail("\"t\" holds too many text edits");
+        size_t typed = 0;
+        for (const json& edit : t) {
+            if (edit.is_number_unsigned() && edit.get<uint64_t>() <= static_cast<uint64_t>(TextKey::End)) {
+                f.text.push_back({std::string(), static_cast<TextKey>(edit.get<uint64_t>())});
+                continue;
+            }
+            std::string text;
+            if (edit.is_string()) {
+                text = edit.get<std::string>();
+            } else if (edit.is_object()) {
+                text = r.MaybeBinary(edit, "s", "S", L::kTypedBytesPerFrame);
+            }
+            if (text.empty()) r.Fail("\"t\": an edit must be typed text or a key from 0 to 6");
+            typed += text.size();
+            if (typed > L::kTypedBytesPerFrame) r.Fail("\"t\" holds too much typed text");
+            f.text.push_back({std::move(text), TextKey::Backspace});
+        }
+    }
     if (j.contains("w")) {
         const json& w = j["w"];
         if (!w.is_array()) r.Fail("\"w\" must be a list of replies");
@@ -355,6 +377,20 @@ void RecordingWriter::WriteFrame(const RecordedFrame& f) {
             p.push_back(in.position.y);
         }
         j["p"] = std::move(p);
+    }
+    if (!f.text.empty()) {
+        // Typed text as strings, editing keys as numbers, in the order they came.
+        json t = json::array();
+        for (const auto& edit : f.text) {
+            if (edit.IsKey()) {
+                t.push_back(static_cast<int>(edit.key));
+            } else if (IsUtf8(edit.text)) {
+                t.push_back(edit.text);
+            } else {
+                t.push_back({{"S", Crypto::Base64Encode(edit.text)}});
+            }
+        }
+        j["t"] = std::move(t);
     }
     if (!f.replies.empty()) {
         json w = json::array();

@@ -52,6 +52,8 @@ std::vector<RecordedFrame> Frames() {
     HttpExchange immediate{2, "GET", "http://x/", true, {true, 0, "cannot create a web request", ""}};
     frames[2].replies = {ok, binary, immediate};
     frames[4].callbacks = 3;
+    frames[3].text = {{"jo", TextKey::Backspace}, {"", TextKey::Backspace}, {"\xc3\xa9@x.com", TextKey::Backspace},
+                      {"", TextKey::Enter}, {std::string("\xff", 1), TextKey::Backspace}};
     return frames;
 }
 
@@ -116,6 +118,12 @@ TEST(RecordingFile, GivesBackEveryFieldExactly) {
     EXPECT_EQ(rec.frames[1].pointer[1].kind, PointerEvent::Move);
     EXPECT_EQ(rec.frames[1].pointer[1].position.y, 1919.75f);
     EXPECT_EQ(rec.frames[1].pointer[2].position.y, 0.1f);
+    ASSERT_EQ(rec.frames[3].text.size(), 5u);
+    EXPECT_EQ(rec.frames[3].text[0].text, "jo");
+    EXPECT_TRUE(rec.frames[3].text[1].IsKey());
+    EXPECT_EQ(rec.frames[3].text[2].text, "\xc3\xa9@x.com");
+    EXPECT_EQ(rec.frames[3].text[3].key, TextKey::Enter);
+    EXPECT_EQ(rec.frames[3].text[4].text, std::string("\xff", 1));
     ASSERT_EQ(rec.frames[2].replies.size(), 3u);
     EXPECT_EQ(rec.frames[2].replies[0].response.body, R"({"timestamp":5})");
     EXPECT_EQ(rec.frames[2].replies[1].response.body, std::string("\xff\x00\xfe", 3));
@@ -134,7 +142,9 @@ TEST(RecordingFile, QuietHeadlessFramesTakeAFewBytesEach) {
     double rt = 0;
     for (int i = 0; i < 60; ++i) {
         rt += 1.0 / 60.0;
-        w.WriteFrame({{1.0 / 60.0, rt, Header().utcStartMs + std::llround(rt * 1000), 3600}, {}, {}, 0});
+        RecordedFrame quiet;
+        quiet.clock = {1.0 / 60.0, rt, Header().utcStartMs + std::llround(rt * 1000), 3600};
+        w.WriteFrame(quiet);
     }
     EXPECT_LE((w.BytesWritten() - before) / 60, 17u);
 }
@@ -193,6 +203,7 @@ TEST(RecordingFile, RefusesFieldsOutOfRangeEvenWithAGoodCheck) {
         {[](auto&, auto&, auto& fr) { fr.replies = {{0, "GET", "u", false, {true, 1000, "", ""}}}; }, "\"c\" is out of range"},
         {[](auto&, auto&, auto& fr) { fr.clock = {-1.0, 1.0, 0, 0}; }, "\"dt\" is out of range"},
         {[](auto&, auto&, auto& fr) { fr.callbacks = 5000; }, "\"a\" is out of range"},
+        {[](auto&, auto&, auto& fr) { fr.text = {{std::string(70 * 1024, 'x'), TextKey::Backspace}}; }, "too much typed text"},
     };
     for (auto& c : cases) {
         TempDir dir;
