@@ -164,6 +164,11 @@ TEST(Replay, AForeignOrChangedRecordingIsRefusedWithTwo) {
     auto withSeed = Replay(recording, {"--seed", "3"});
     EXPECT_EQ(withSeed.status, 2);
     EXPECT_NE(withSeed.err.find("--seed"), std::string::npos) << withSeed.err;
+    // A recording that cannot be written is no silent success.
+    auto full = RunProcess({GameBinary(), "--headless", "--frames", "5", "--data-dir", (dir / "full").string(),
+                            "--record", "/dev/full"});
+    EXPECT_EQ(full.status, 1);
+    EXPECT_NE(full.err.find("--record: the recording stopped"), std::string::npos) << full.err;
     auto intoASave = Replay(recording, {"--data-dir", (dir / "data").string()});
     EXPECT_EQ(intoASave.status, 2);
     EXPECT_NE(intoASave.err.find("not empty"), std::string::npos) << intoASave.err;
