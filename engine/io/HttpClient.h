@@ -6,6 +6,7 @@
 #include "engine/io/HttpRequest.h"
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -44,6 +45,8 @@ public:
 class HttpClient {
 public:
     static constexpr std::chrono::milliseconds kDefaultTimeout{30000};
+    // No reply the game reads is near this size; a larger one ends with an error, unread.
+    static constexpr size_t kMaxReplyBytes = 1 << 20;
 
     HttpClient();
     // A replay's client: it opens no connection, the replies come from `replies`.
@@ -69,6 +72,9 @@ public:
     void CancelAll();
     // Moves every transfer on without blocking and completes the ones that ended.
     void Poll();
+    // Polls until every transfer has ended or has run for `limit` since it started, whichever
+    // comes first; transfers past their limit go on in the background as usual.
+    void WaitForReplies(std::chrono::milliseconds limit);
     // Requests on the network (a replay has none).
     size_t PendingCount() const { return _transfers.size(); }
     void SetTape(HttpTape* tape) { _tape = tape; }

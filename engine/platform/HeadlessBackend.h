@@ -16,7 +16,7 @@ public:
     bool PumpEvents(Pointer&, TextInput&) override { return true; }
     SDL_Renderer* Renderer() override { return _target.Renderer(); }
     void Present() override {}
-    bool SaveScreenshot(const std::filesystem::path& file) override;
+    void SaveScreenshot(const std::filesystem::path& file) override;
     const Offscreen& Target() const { return _target; }
 
 private:

@@ -21,7 +21,7 @@ public:
     bool PumpEvents(Pointer& pointer, TextInput& text) override;
     SDL_Renderer* Renderer() override { return _renderer; }
     void Present() override;
-    bool SaveScreenshot(const std::filesystem::path& file) override;
+    void SaveScreenshot(const std::filesystem::path& file) override;
 
 private:
     Vec2 ToPixels(float windowX, float windowY) const;

@@ -53,7 +53,10 @@ Task<ServerTimeData> TimeHelper::LodingServerTime() {
     try {
         auto body = nlohmann::json::parse(request->Body());
         int64_t ms = body.at("timestamp").get<int64_t>();
-        GameStartStamp = static_cast<int64_t>(std::trunc(ms * 0.001));
+        auto seconds = static_cast<int64_t>(std::trunc(ms * 0.001));
+        if (!IsPlausibleUtcSeconds(seconds))
+            throw std::out_of_range("\"timestamp\" " + std::to_string(ms) + " is not a plausible time");
+        GameStartStamp = seconds;
     } catch (const std::exception& e) {
         Log::Error("TimeHelper: server time reply is not valid: {}", e.what());
         co_return ServerTimeData{};
@@ -62,7 +65,9 @@ Task<ServerTimeData> TimeHelper::LodingServerTime() {
 }
 
 int32_t TimeHelper::TimeStampToDays(int64_t unixSecTimeStamp) {
-    int64_t offset = Clock().LocalOffsetSeconds(0);
+    // The offset in force at that moment, not the zone's 1970 one: where they differ (London kept
+    // UTC+1 all through 1970) the day would change an hour or half an hour away from local midnight.
+    int64_t offset = Clock().LocalOffsetSeconds(unixSecTimeStamp * 1000);
     return static_cast<int32_t>(FloorDiv(unixSecTimeStamp + offset, SEC_DAY) + kDaysBeforeEpoch);
 }
 

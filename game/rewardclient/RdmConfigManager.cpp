@@ -2,14 +2,14 @@
 
 #include "engine/core/FrameScheduler.h"
 #include "engine/core/Log.h"
+#include "engine/core/Text.h"
 #include "engine/io/Files.h"
 #include "game/rewardclient/RdmBase.h"
 
 #include <nlohmann/json.hpp>
 
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
+#include <system_error>
 
 namespace pm::RdmNS {
 namespace {
@@ -155,7 +155,7 @@ RdmConfigManager::RdmConfigManager(RdmCallbackManager& callbacks, std::string ru
     : _callbacks(callbacks), _ruleUrl(std::move(ruleUrl)), _cacheFile(std::move(dataFolder) / kFileName) {}
 
 std::optional<RdmConfig> RdmConfigManager::Parse(const std::string& text) {
-    Log::Info("ready to parse {}", text);
+    Log::Info("ready to parse {}", Excerpt(text));
     Json reply = Json::parse(text, nullptr, false);
     try {
         if (reply.is_discarded()) throw ParseError("the reply is not JSON");
@@ -167,7 +167,7 @@ std::optional<RdmConfig> RdmConfigManager::Parse(const std::string& text) {
         }
         return config;
     } catch (const ParseError& e) {
-        RdmBase::LogError("parse json error " + text);
+        RdmBase::LogError("parse json error " + Excerpt(text));
         RdmBase::LogError(e.what());
         return std::nullopt;
     }
@@ -213,14 +213,21 @@ Task<void> RdmConfigManager::Run(InitInfo info, LoadConfigFinish finish) {
 
 std::optional<RdmConfig> RdmConfigManager::LoadFromFile() const {
     Log::Info("load config from file {}", kFileName);
-    std::ifstream in(_cacheFile, std::ios::binary);
-    std::stringstream text;
-    if (in) text << in.rdbuf();
-    if (!in || in.bad()) {
+    // The file holds one decrypted reply, never more than a reply's cap; a larger one is not ours.
+    std::optional<std::string> text;
+    try {
+        text = Files::ReadAtMost(_cacheFile, HttpClient::kMaxReplyBytes);
+    } catch (const std::system_error& e) {
         Log::Error("load from file error");
+        if (e.code() != std::errc::no_such_file_or_directory) Log::Error("{}", e.what());
         return std::nullopt;
     }
-    auto config = Parse(text.str());
+    if (!text) {
+        Log::Error("load from file error");
+        Log::Error("{} is larger than {} bytes", _cacheFile.string(), HttpClient::kMaxReplyBytes);
+        return std::nullopt;
+    }
+    auto config = Parse(*text);
     if (!config) {
         Log::Error("parse file error");
         return std::nullopt;

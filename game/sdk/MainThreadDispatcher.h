@@ -6,6 +6,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <limits>
 #include <mutex>
 #include <vector>
 
@@ -13,6 +14,10 @@ namespace pm {
 
 class MainThreadDispatcher {
 public:
+    // Before every other action, so the game sees the callbacks of the last frame when its own code runs;
+    // the one order below it is the mediation thread's delivery.
+    static constexpr int kDrainOrder = std::numeric_limits<int>::min() + 1;
+
     explicit MainThreadDispatcher(FrameScheduler& scheduler);
     ~MainThreadDispatcher();
     MainThreadDispatcher(const MainThreadDispatcher&) = delete;
