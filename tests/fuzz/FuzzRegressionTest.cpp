@@ -14,8 +14,7 @@ TEST(FuzzRegression, ASettingsNumberBeyondADoubleIsASettingsErrorNamingFileAndLi
             Settings::Parse(text, "settings.json");
             ADD_FAILURE() << "accepted " << text;
         } catch (const SettingsError& e) {
-            EXPECT_NE(std::string(e.what()).find("settings.json:3: number out of range"), std::string::npos)
-                << e.what();
+            EXPECT_EQ(std::string(e.what()).rfind("settings.json:3: number overflow", 0), 0u) << e.what();
         }
     }
 }
