@@ -178,8 +178,10 @@ TEST(Replay, AWindowGameUnderAVirtualDisplayReplaysHeadlessToTheSameSummaryAndPi
     TempDir dir;
     auto recording = dir / "window.pmr";
     auto inWindow = [&](std::vector<std::string> args) {
-        // SDL's software renderer: the virtual display's GL driver blends a little differently.
-        std::vector<std::string> argv = {"/usr/bin/env", "SDL_RENDER_DRIVER=software", "/usr/bin/xvfb-run", "-a",
+        // SDL's software renderer: the virtual display's GL driver blends a little differently. The X and
+        // D-Bus libraries under a window keep allocations to the end, which a sanitizer build would call leaks.
+        std::vector<std::string> argv = {"/usr/bin/env", "SDL_RENDER_DRIVER=software", "ASAN_OPTIONS=detect_leaks=0",
+                                         "/usr/bin/xvfb-run", "-a",
                                          "-s", "-screen 0 1280x1024x24", GameBinary()};
         argv.insert(argv.end(), args.begin(), args.end());
         return RunProcess(argv);
