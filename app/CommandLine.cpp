@@ -53,6 +53,12 @@ CommandLine ParseCommandLine(int argc, char** argv) {
     cli.add_option("--time-url", c.timeUrl, "base URL of the game time server");
     cli.add_option("--renderer", c.renderer, "how the window draws: auto, gpu or software")
         ->check(CLI::IsMember({"auto", "gpu", "software"}));
+    cli.add_option("--record", c.recordFile, "record the run into FILE, to be replayed with --replay");
+    auto* replay = cli.add_option("--replay", c.replayFile,
+                                  "play a recorded run again (seed, size, settings and saved game from the recording)");
+    // A replay takes these from its recording, and its input comes from there too.
+    for (const char* fixed : {"--seed", "--size", "--autoplay", "--reward-url", "--time-url", "--record"})
+        replay->excludes(cli.get_option(fixed));
     try {
         cli.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {

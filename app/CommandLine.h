@@ -25,6 +25,8 @@ struct CommandLine {
     std::string rewardUrl;
     std::string timeUrl;
     std::string renderer;  // "auto", "gpu" or "software"; empty keeps the setting
+    std::string recordFile;
+    std::string replayFile;
 };
 
 // Parses argv; on bad usage prints a message naming the flag and exits with status 2

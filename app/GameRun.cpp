@@ -2,9 +2,11 @@
 
 #include "app/AutoPlayer.h"
 #include "app/DataFolder.h"
+#include "app/GameRecording.h"
 #include "app/Summary.h"
 #include "engine/core/Log.h"
 #include "engine/platform/Engine.h"
+#include "engine/replay/Recorder.h"
 #include "game/persist/IWriteable.h"
 #include "game/shell/Boot.h"
 #include "game/shell/Events.h"
@@ -12,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <iostream>
+#include <thread>
 #include <optional>
 #include <random>
 
@@ -21,7 +24,7 @@ namespace {
 // A minute of frames for the boot to reach "GameStart".
 constexpr uint64_t kStartFrames = 3600;
 
-EngineOptions OptionsFor(const CommandLine& cli, const Settings& settings) {
+EngineOptions OptionsFor(const CommandLine& cli, const Settings& settings, Playback* playback) {
     EngineOptions options;
     options.headless = cli.headless;
     options.renderer = settings.renderer;
@@ -33,8 +36,28 @@ EngineOptions OptionsFor(const CommandLine& cli, const Settings& settings) {
     }
     options.seed = cli.seedGiven ? cli.seed : static_cast<uint64_t>(std::random_device{}());
     options.assetRoot = AssetFolder();
+    if (playback) {
+        const RecordingHeader& recorded = playback->Source().header;
+        options.width = recorded.width;
+        options.height = recorded.height;
+        options.seed = recorded.seed;
+        options.replay = EngineReplay{recorded.utcStartMs, recorded.offsetSeconds, playback};
+    }
     return options;
 }
+
+// A replay in a window keeps to the recorded run's own pace.
+class ReplayPace {
+public:
+    void Wait(double recordedRunTime) {
+        auto due = _start + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                std::chrono::duration<double>(recordedRunTime));
+        std::this_thread::sleep_until(due);
+    }
+
+private:
+    std::chrono::steady_clock::time_point _start = std::chrono::steady_clock::now();
+};
 
 // Why the game cannot get going, or none while it is fine (an empty text: it already said why).
 std::optional<std::string> StartProblem(Task<void>& booting, GameManager* manager, bool autoplay, uint64_t frames) {
@@ -72,10 +95,26 @@ std::optional<std::string> SaveFailure(ServiceRegistry* core) {
 
 }  // namespace
 
-int RunGame(const CommandLine& cli, const Settings& settings, const std::filesystem::path& dataFolder) {
+int RunGame(const CommandLine& cli, const Settings& settings, const std::filesystem::path& dataFolder,
+            Playback* playback) {
     if (cli.headless) Log::SetQuiet(true);
-    Engine engine(OptionsFor(cli, settings));
+    const EngineOptions options = OptionsFor(cli, settings, playback);
+    Engine engine(options);
+    if (playback) engine.SetCallbackPacing(playback);
+    std::optional<Recorder> recorder;
+    if (!cli.recordFile.empty()) recorder.emplace(engine, cli.recordFile);
     Boot boot(engine, settings, dataFolder);
+    if (recorder) {
+        // The save as the run finds it: after the boot has given the device its identity, before it opens the store.
+        RecordingHeader header = GameHeader(settings);
+        header.seed = options.seed;
+        header.width = engine.ScreenWidth();
+        header.height = engine.ScreenHeight();
+        header.window = !engine.Headless();
+        recorder->Begin(std::move(header), SnapshotSave(dataFolder));
+    }
+    std::optional<ReplayPace> pace;
+    if (playback && !engine.Headless()) pace.emplace();
     auto booting = boot.Start();
 
     int movesMerged = 0;
@@ -88,9 +127,10 @@ int RunGame(const CommandLine& cli, const Settings& settings, const std::filesys
     bool interactiveLogged = false;
     // Headless runs need an end: ten seconds of virtual time, or the bot's moves.
     uint64_t limit = cli.frames.value_or(cli.headless && !cli.autoplay ? 600 : 0);
+    if (playback) limit = std::min<uint64_t>(cli.frames.value_or(UINT64_MAX), playback->FramesLeft());
     bool failed = false;
     size_t nextShot = 0;
-    while (limit == 0 || frames < limit) {
+    while ((limit == 0 && !playback) || frames < limit) {
         GameManager* manager = boot.Manager();
         if (auto problem = StartProblem(booting, manager, cli.autoplay.has_value(), frames)) {
             if (!problem->empty()) std::fprintf(stderr, "pathmerge: %s\n", problem->c_str());
@@ -104,13 +144,25 @@ int RunGame(const CommandLine& cli, const Settings& settings, const std::filesys
             // The bot's pointer is no window event: it keeps the loop awake while it plays.
             engine.Scheduler().RequestFrame();
         }
+        if (playback) {
+            if (pace) pace->Wait(playback->Source().frames[frames].clock.runTime);
+            playback->BeforeFrame(engine);
+        }
         if (manager && manager->Started() && !shownAtStart) shownAtStart = engine.FramesShown();
-        if (!engine.Frame(!engine.Headless())) break;
+        bool keepRunning = engine.Frame(!engine.Headless());
         if (shownAtStart && !interactiveLogged && engine.FramesShown() > *shownAtStart) {
             interactiveLogged = true;
             Log::Info("first interactive frame shown at {} ms of the wall clock", WallClockMs());
         }
         ++frames;
+        if (recorder) recorder->EndFrame();
+        if (playback && !playback->Divergence().empty()) {
+            std::fprintf(stderr, "pathmerge: the replay went another way than the recorded run %s\n",
+                         playback->Divergence().c_str());
+            failed = true;
+            break;
+        }
+        if (!keepRunning) break;
         while (nextShot < cli.screenshotsAt.size() && cli.screenshotsAt[nextShot].first == frames) {
             std::string shotError;
             if (!engine.Screenshot(cli.screenshotsAt[nextShot].second, &shotError)) {
@@ -124,6 +176,13 @@ int RunGame(const CommandLine& cli, const Settings& settings, const std::filesys
     }
     if (bot && !bot->StopReason().empty()) std::fprintf(stderr, "pathmerge: autoplay stopped: %s\n", bot->StopReason().c_str());
     if (bot && bot->Stuck()) failed = true;
+    if (recorder) {
+        recorder->Finish(frames);
+        if (!recorder->Failure().empty()) {
+            std::fprintf(stderr, "pathmerge: --record: the recording stopped: %s\n", recorder->Failure().c_str());
+            failed = true;
+        }
+    }
 
     const auto unsaved = SaveFailure(boot.Core());
     if (unsaved) {

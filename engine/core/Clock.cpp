@@ -11,6 +11,11 @@ int64_t SteadyNs() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
+
+int64_t SystemUtcMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
 }  // namespace
 
 int32_t TimeZone::OffsetAt(int64_t utcMs) const {
@@ -21,22 +26,18 @@ int32_t TimeZone::OffsetAt(int64_t utcMs) const {
     return static_cast<int32_t>(local.tm_gmtoff);
 }
 
-RealClock::RealClock() : _startNs(SteadyNs()) {}
+RealClock::RealClock() : _startNs(SteadyNs()), _utcMs(SystemUtcMs()) {}
 
 void RealClock::BeginFrame() {
     double now = (SteadyNs() - _startNs) * 1e-9;
     _frameTime = _frames == 0 ? 0.0 : _resumed ? std::min(kNominalFrame, now - _runTime) : now - _runTime;
     _resumed = false;
     _runTime = now;
+    _utcMs = SystemUtcMs();
     ++_frames;
 }
 
 double RealClock::Now() const { return (SteadyNs() - _startNs) * 1e-9; }
-
-int64_t RealClock::UtcNowMs() const {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
 
 int32_t RealClock::LocalOffsetSeconds(int64_t utcMs) const { return TimeZone::Device().OffsetAt(utcMs); }
 
@@ -57,6 +58,16 @@ int64_t VirtualClock::UtcNowMs() const {
 void VirtualClock::SetUtcNowMs(int64_t ms) {
     _utcBaseMs = ms;
     _utcBaseRun = _runTime;
+}
+
+ReplayClock::ReplayClock(int64_t utcStartMs, int32_t offsetSeconds) {
+    _now.utcMs = _next.utcMs = utcStartMs;
+    _now.offsetSeconds = _next.offsetSeconds = offsetSeconds;
+}
+
+void ReplayClock::BeginFrame() {
+    _now = _next;
+    ++_frames;
 }
 
 }  // namespace pm

@@ -50,7 +50,7 @@ public:
     double FrameTime() const override { return _frameTime; }
     double RunTime() const override { return _runTime; }
     uint64_t FrameCount() const override { return _frames; }
-    int64_t UtcNowMs() const override;
+    int64_t UtcNowMs() const override { return _utcMs; }
     int32_t LocalOffsetSeconds(int64_t utcMs) const override;
     // The loop slept with nothing animating: run time jumps, but the next frame covers one nominal frame, so
     // an animation begun in it starts from its beginning rather than jumping by the time slept.
@@ -63,6 +63,8 @@ public:
 private:
     int64_t _startNs;
     bool _resumed = false;
+    // Sampled once a frame, so every reader in a frame sees one moment and a recording can keep it.
+    int64_t _utcMs;
     double _frameTime = 0;
     double _runTime = 0;
     uint64_t _frames = 0;
@@ -96,6 +98,33 @@ private:
     int64_t _utcBaseMs;
     double _utcBaseRun = 0;
     TimeZone _zone;
+};
+
+// What one frame of a recorded run read from its clock.
+struct ClockFrame {
+    double frameTime = 0;
+    double runTime = 0;
+    int64_t utcMs = 0;
+    int32_t offsetSeconds = 0;
+};
+
+// Plays back the clock of a recorded run: each frame takes the values queued for it.
+class ReplayClock final : public IClock {
+public:
+    explicit ReplayClock(int64_t utcStartMs, int32_t offsetSeconds);
+    void SetNextFrame(const ClockFrame& frame) { _next = frame; }
+    void BeginFrame() override;
+    double FrameTime() const override { return _now.frameTime; }
+    double RunTime() const override { return _now.runTime; }
+    uint64_t FrameCount() const override { return _frames; }
+    int64_t UtcNowMs() const override { return _now.utcMs; }
+    // The recording keeps the offset in effect, not the zone's rules: any moment reads as now.
+    int32_t LocalOffsetSeconds(int64_t) const override { return _now.offsetSeconds; }
+
+private:
+    ClockFrame _now;
+    ClockFrame _next;
+    uint64_t _frames = 0;
 };
 
 }  // namespace pm

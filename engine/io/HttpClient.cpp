@@ -12,6 +12,7 @@ namespace pm {
 
 struct HttpClient::Transfer {
     std::shared_ptr<HttpRequest> request = std::make_shared<HttpRequest>();
+    HttpExchange exchange;
     CURL* easy = nullptr;
     curl_slist* headers = nullptr;
     std::string body;
@@ -61,19 +62,54 @@ HttpClient::HttpClient() {
     if (!_multi) throw std::runtime_error("curl_multi_init failed");
 }
 
+HttpClient::HttpClient(HttpReplies& replies) : _replies(&replies) {}
+
 HttpClient::~HttpClient() {
     CancelAll();
-    curl_multi_cleanup(Multi(_multi));
+    if (_multi) curl_multi_cleanup(Multi(_multi));
 }
 
 void HttpClient::CancelAll() {
     // A cancelled awaiter may still start a request while it unwinds: repeat until none is left.
-    while (!_transfers.empty()) {
+    while (!_transfers.empty() || !_replayed.empty()) {
         auto transfers = std::exchange(_transfers, {});
         for (auto& [easy, transfer] : transfers) {
             curl_multi_remove_handle(Multi(_multi), transfer->easy);
             transfer->request->Abandon("request aborted: the HTTP client was closed");
         }
+        auto replayed = std::exchange(_replayed, {});
+        for (auto& [sequence, waiting] : replayed) waiting.first->Abandon("request aborted: the HTTP client was closed");
+    }
+}
+
+void HttpClient::Finish(const std::shared_ptr<HttpRequest>& request, HttpExchange& exchange, HttpResponse response) {
+    response.done = true;
+    if (_tape) {
+        exchange.response = response;
+        _tape->Finished(exchange);
+    }
+    request->Finish(std::move(response));
+}
+
+std::shared_ptr<HttpRequest> HttpClient::StartReplayed(HttpExchange exchange) {
+    auto request = std::make_shared<HttpRequest>();
+    if (auto reply = _replies->Started(exchange)) {
+        exchange.immediate = true;
+        Finish(request, exchange, std::move(*reply));
+        return request;
+    }
+    _replayed.emplace(exchange.sequence, std::make_pair(request, std::move(exchange)));
+    return request;
+}
+
+void HttpClient::PollReplayed() {
+    while (auto due = _replies->NextDue()) {
+        auto it = _replayed.find(due->sequence);
+        // A reply for a request this run never made: the replies themselves report the divergence.
+        if (it == _replayed.end()) continue;
+        auto [request, exchange] = std::move(it->second);
+        _replayed.erase(it);
+        Finish(request, exchange, std::move(due->response));
     }
 }
 
@@ -99,11 +135,15 @@ Task<HttpResponse> HttpClient::PostAsync(const std::string& url, const std::stri
 
 std::shared_ptr<HttpRequest> HttpClient::Start(const std::string& url, const std::string* body,
                                                const HttpHeaders& headers, std::chrono::milliseconds timeout) {
+    HttpExchange exchange{_nextSequence++, body ? "POST" : "GET", url, false, {}};
+    if (_replies) return StartReplayed(std::move(exchange));
     auto transfer = std::make_unique<Transfer>();
     auto request = transfer->request;
+    transfer->exchange = exchange;
+    transfer->exchange.immediate = true;
     transfer->easy = curl_easy_init();
     if (!transfer->easy) {
-        request->Finish(Failed("cannot create a web request"));
+        Finish(request, transfer->exchange, Failed("cannot create a web request"));
         return request;
     }
     CURL* easy = transfer->easy;
@@ -124,7 +164,7 @@ std::shared_ptr<HttpRequest> HttpClient::Start(const std::string& url, const std
     for (const auto& [name, value] : headers) {
         curl_slist* grown = curl_slist_append(transfer->headers, (name + ": " + value).c_str());
         if (!grown) {
-            request->Finish(Failed("cannot add the header " + name));
+            Finish(request, transfer->exchange, Failed("cannot add the header " + name));
             return request;
         }
         transfer->headers = grown;
@@ -133,25 +173,35 @@ std::shared_ptr<HttpRequest> HttpClient::Start(const std::string& url, const std
 
     CURLMcode rc = curl_multi_add_handle(Multi(_multi), easy);
     if (rc != CURLM_OK) {
-        request->Finish(Failed(std::string("cannot start the web request: ") + curl_multi_strerror(rc)));
+        Finish(request, transfer->exchange, Failed(std::string("cannot start the web request: ") + curl_multi_strerror(rc)));
         return request;
     }
+    transfer->exchange.immediate = false;
     _transfers.emplace(easy, std::move(transfer));
     return request;
 }
 
 void HttpClient::Poll() {
+    if (_replies) {
+        PollReplayed();
+        return;
+    }
     if (_transfers.empty()) return;
     int running = 0;
     CURLMcode performed = curl_multi_perform(Multi(_multi), &running);
 
-    std::vector<std::pair<std::shared_ptr<HttpRequest>, HttpResponse>> finished;
+    struct Ended {
+        std::shared_ptr<HttpRequest> request;
+        HttpExchange exchange;
+        HttpResponse response;
+    };
+    std::vector<Ended> finished;
     if (performed != CURLM_OK) {
         // The multi handle is unusable: end every transfer rather than leave them waiting forever.
         for (auto& [easy, transfer] : _transfers) {
             curl_multi_remove_handle(Multi(_multi), transfer->easy);
-            finished.emplace_back(transfer->request,
-                                  Failed(std::string("web requests failed: ") + curl_multi_strerror(performed)));
+            finished.push_back({transfer->request, std::move(transfer->exchange),
+                                Failed(std::string("web requests failed: ") + curl_multi_strerror(performed))});
         }
         _transfers.clear();
     }
@@ -175,13 +225,13 @@ void HttpClient::Poll() {
         } else if (response.responseCode >= 400) {
             response.error = "HTTP error " + std::to_string(response.responseCode);
         }
-        finished.emplace_back(transfer.request, std::move(response));
+        finished.push_back({transfer.request, std::move(transfer.exchange), std::move(response)});
 
         curl_multi_remove_handle(Multi(_multi), transfer.easy);
         _transfers.erase(it);
     }
     // Completing resumes awaiters, which may start new requests: only after the bookkeeping is done.
-    for (auto& [request, response] : finished) request->Finish(std::move(response));
+    for (auto& ended : finished) Finish(ended.request, ended.exchange, std::move(ended.response));
 }
 
 void HttpClient::WaitForReplies(std::chrono::milliseconds limit) {

@@ -2,6 +2,7 @@
 // Where frames are shown and input comes from: a real SDL window, or an offscreen headless target.
 #include "engine/platform/Pointer.h"
 #include "engine/platform/SceneRenderer.h"
+#include "engine/platform/TextInput.h"
 
 #include <filesystem>
 
@@ -20,8 +21,8 @@ public:
         bool keepRunning = true;  // false once the user has asked to quit
         bool anyEvent = false;    // input or a window event arrived
     };
-    // Feeds pending input into the pointer.
-    virtual Pumped PumpEvents(Pointer& pointer) = 0;
+    // Feeds pending input into the pointer and the text input.
+    virtual Pumped PumpEvents(Pointer& pointer, TextInput& text) = 0;
     // Sleeps until an event arrives or `seconds` pass.
     virtual void WaitForEvent(double seconds) = 0;
     virtual SDL_Renderer* Renderer() = 0;

@@ -39,21 +39,31 @@ Engine::Engine(const EngineOptions& options)
 
     if (options.headless) {
         _backend = std::make_unique<HeadlessBackend>(options.width, options.height);
-        _clock = std::make_unique<VirtualClock>();
     } else {
         _backend = std::make_unique<SdlBackend>(options.title, options.width, options.height, options.renderer);
-        auto clock = std::make_unique<RealClock>();
-        _realClock = clock.get();
-        _clock = std::move(clock);
         // The window shows the game's background at once, before sounds and the game load.
         SDL_Renderer* r = _backend->Renderer();
         SDL_SetRenderDrawColor(r, ToByte(_clearColor.r), ToByte(_clearColor.g), ToByte(_clearColor.b), 255);
         SDL_RenderClear(r);
         Shown({{{0, 0, _backend->Width(), _backend->Height()}}, true});
     }
+    if (options.replay) {
+        auto clock = std::make_unique<ReplayClock>(options.replay->utcStartMs, options.replay->offsetSeconds);
+        _replayClock = clock.get();
+        _clock = std::move(clock);
+        _http = std::make_unique<HttpClient>(*options.replay->replies);
+    } else {
+        if (options.headless) {
+            _clock = std::make_unique<VirtualClock>();
+        } else {
+            auto clock = std::make_unique<RealClock>();
+            _realClock = clock.get();
+            _clock = std::move(clock);
+        }
+        _http = std::make_unique<HttpClient>();
+    }
     _scheduler = std::make_unique<FrameScheduler>(*_clock);
     _scope = std::make_unique<FrameScheduler::Scope>(*_scheduler);
-    _http = std::make_unique<HttpClient>();
     _audio = std::make_unique<Audio>(!options.headless);
     _assets = std::make_unique<AssetLoader>(options.assetRoot, _audio.get());
     _world = std::make_unique<Node>("World");
@@ -96,17 +106,21 @@ void Engine::BindPlatform(ServiceRegistry& registry) {
     registry.BindInstance<HttpClient>(*_http);
     registry.BindInstance<Audio>(*_audio);
     registry.BindInstance<Pointer>(_pointer);
+    registry.BindInstance<TextInput>(_text);
     registry.BindInstance<SceneRoots>(*_roots);
     registry.BindInstance<Vibration>(*_vibration);
     registry.BindInstance<UiInput>(*_uiInput);
+    if (_pacing) registry.BindInstance<CallbackPacing>(*_pacing);
 }
 
 bool Engine::Frame(bool draw) {
     if (_realClock) AwaitWork();
-    Backend::Pumped pumped = _backend->PumpEvents(_pointer);
+    Backend::Pumped pumped = _replayClock ? _backend->PumpEvents(_unusedPointer, _unusedText)
+                                          : _backend->PumpEvents(_pointer, _text);
     if (_backend->TakeLostFrame()) _lostFrame = true;
     _clock->BeginFrame();
     _uiInput->Update(_pointer.BeginFrame());
+    _text.BeginFrame();
     _scheduler->RunActions();
     size_t fired = _scheduler->FireTimers();
     bool animating = _tweener.ActiveCount() > 0;

@@ -1,6 +1,7 @@
 #pragma once
 // The platform's services for one run, and the frame: pointer, actions, timers, tweens, web, drawing.
 #include "engine/assets/AssetLoader.h"
+#include "engine/core/CallbackPacing.h"
 #include "engine/core/Clock.h"
 #include "engine/core/EventBus.h"
 #include "engine/core/FrameScheduler.h"
@@ -13,6 +14,7 @@
 #include "engine/platform/RendererChoice.h"
 #include "engine/platform/SceneRenderer.h"
 #include "engine/platform/SceneRoots.h"
+#include "engine/platform/TextInput.h"
 #include "engine/platform/UiInput.h"
 #include "engine/platform/Vibration.h"
 #include "engine/scene/Camera.h"
@@ -22,8 +24,16 @@
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 namespace pm {
+
+// A replay's engine: time and web replies come from a recording, and the window's own input is ignored.
+struct EngineReplay {
+    int64_t utcStartMs = 0;
+    int32_t offsetSeconds = 0;
+    HttpReplies* replies = nullptr;
+};
 
 struct EngineOptions {
     bool headless = true;
@@ -34,6 +44,7 @@ struct EngineOptions {
     std::string title = "Pathmerge";
     RendererMode renderer = RendererMode::Auto;
     Rgba clearColor{0.09f, 0.11f, 0.16f, 1.f};
+    std::optional<EngineReplay> replay;
 };
 
 class Engine {
@@ -48,6 +59,8 @@ public:
     int ScreenHeight() const { return _backend->Height(); }
 
     IClock& Clock() { return *_clock; }
+    // The clock a replay sets frame by frame; null outside a replay.
+    ReplayClock* ReplayTime() { return _replayClock; }
     FrameScheduler& Scheduler() { return *_scheduler; }
     EventBus& Bus() { return _bus; }
     Random& Rng() { return _random; }
@@ -57,6 +70,8 @@ public:
     AssetLoader& Assets() { return *_assets; }
     // Headless runs drive it directly; windowed runs feed it from the window's events.
     Pointer& Input() { return _pointer; }
+    // Typed text and editing keys: from the window's keyboard, scripted headless.
+    TextInput& Text() { return _text; }
     Node& WorldRoot() { return *_world; }
     Node& UIRoot() { return *_ui; }
     GameCamera& Camera() { return *_camera; }
@@ -66,6 +81,8 @@ public:
 
     // Puts the platform's services into the registry, so that controllers can receive them.
     void BindPlatform(ServiceRegistry& registry);
+    // A recording's or a replay's pacing of callbacks from other threads; set before BindPlatform.
+    void SetCallbackPacing(CallbackPacing* pacing) { _pacing = pacing; }
 
     // Runs one frame; draws it when `draw` is set and the scene changed. False once the user has asked to quit.
     // A window first sleeps: a frame's time while anything moves, else until input or the next timer.
@@ -88,6 +105,8 @@ private:
 
     std::unique_ptr<Backend> _backend;
     std::unique_ptr<IClock> _clock;
+    ReplayClock* _replayClock = nullptr;
+    CallbackPacing* _pacing = nullptr;
     std::unique_ptr<FrameScheduler> _scheduler;
     std::unique_ptr<FrameScheduler::Scope> _scope;
     EventBus _bus;
@@ -97,6 +116,10 @@ private:
     std::unique_ptr<Audio> _audio;
     std::unique_ptr<AssetLoader> _assets;
     Pointer _pointer;
+    TextInput _text;
+    // Where a replay's window events go: its input follows the recording only.
+    Pointer _unusedPointer;
+    TextInput _unusedText;
     std::unique_ptr<Node> _world;
     std::unique_ptr<Node> _ui;
     std::unique_ptr<GameCamera> _camera;

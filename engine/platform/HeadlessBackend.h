@@ -12,8 +12,8 @@ public:
     bool Headless() const override { return true; }
     int Width() const override { return _target.Width(); }
     int Height() const override { return _target.Height(); }
-    // Input comes from callers of the Pointer directly; there is nothing to pump.
-    Pumped PumpEvents(Pointer&) override { return {}; }
+    // Input comes from callers of the Pointer and the TextInput directly; there is nothing to pump.
+    Pumped PumpEvents(Pointer&, TextInput&) override { return {}; }
     // Virtual time never waits.
     void WaitForEvent(double) override {}
     SDL_Renderer* Renderer() override { return _target.Renderer(); }

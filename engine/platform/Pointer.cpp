@@ -3,15 +3,20 @@
 namespace pm {
 
 void Pointer::Press(Vec2 screen) {
+    if (_observer) _observer(PointerEvent::Press, screen);
     _position = screen;
     if (_pressed) return;
     _pressed = true;
     _wentDown = true;
 }
 
-void Pointer::Move(Vec2 screen) { _position = screen; }
+void Pointer::Move(Vec2 screen) {
+    if (_observer) _observer(PointerEvent::Move, screen);
+    _position = screen;
+}
 
 void Pointer::Release(Vec2 screen) {
+    if (_observer) _observer(PointerEvent::Release, screen);
     _position = screen;
     if (!_pressed) return;
     _pressed = false;
@@ -19,6 +24,7 @@ void Pointer::Release(Vec2 screen) {
 }
 
 const PointerState& Pointer::BeginFrame() {
+    if (_observer) _observer(PointerEvent::Frame, _position);
     // A press and release between two frames still shows as down, held and up in one frame.
     _state.down = _wentDown;
     _state.up = _wentUp;

@@ -2,6 +2,9 @@
 // The primary pointer (mouse or first finger), gathered from raw events and read once per frame.
 #include "engine/core/Math.h"
 
+#include <cstdint>
+#include <functional>
+
 namespace pm {
 
 struct PointerState {
@@ -11,8 +14,14 @@ struct PointerState {
     Vec2 position;      // screen pixels from the top left
 };
 
+// What reaches the pointer, in order; `Frame` marks where one frame's input ends (a recording's seam).
+enum class PointerEvent : uint8_t { Press, Move, Release, Frame };
+
 class Pointer {
 public:
+    using Observer = std::function<void(PointerEvent, Vec2)>;
+    void SetObserver(Observer observer) { _observer = std::move(observer); }
+
     void Press(Vec2 screen);
     void Move(Vec2 screen);
     void Release(Vec2 screen);
@@ -26,6 +35,7 @@ private:
     bool _wentDown = false;    // since the last frame
     bool _wentUp = false;
     Vec2 _position;
+    Observer _observer;
 };
 
 }  // namespace pm

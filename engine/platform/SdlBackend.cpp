@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -80,7 +81,25 @@ Vec2 SdlBackend::ToPixels(float windowX, float windowY) const {
     return {windowX * _width / ww, windowY * _height / wh};
 }
 
-Backend::Pumped SdlBackend::PumpEvents(Pointer& pointer) {
+namespace {
+
+std::optional<TextKey> EditingKey(SDL_Keycode key) {
+    switch (key) {
+        case SDLK_BACKSPACE: return TextKey::Backspace;
+        case SDLK_DELETE: return TextKey::Delete;
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER: return TextKey::Enter;
+        case SDLK_LEFT: return TextKey::Left;
+        case SDLK_RIGHT: return TextKey::Right;
+        case SDLK_HOME: return TextKey::Home;
+        case SDLK_END: return TextKey::End;
+        default: return std::nullopt;
+    }
+}
+
+}  // namespace
+
+Backend::Pumped SdlBackend::PumpEvents(Pointer& pointer, TextInput& text) {
     SDL_Event e;
     Pumped pumped;
     while (SDL_PollEvent(&e)) {
@@ -100,6 +119,10 @@ Backend::Pumped SdlBackend::PumpEvents(Pointer& pointer) {
                 break;
             case SDL_KEYDOWN:
                 if (e.key.keysym.sym == SDLK_ESCAPE) pumped.keepRunning = false;
+                if (auto key = EditingKey(e.key.keysym.sym)) text.Press(*key);
+                break;
+            case SDL_TEXTINPUT:
+                text.Type(e.text.text);
                 break;
             case SDL_WINDOWEVENT:
                 // The window system forgot what the window showed.

@@ -24,7 +24,7 @@ public:
     bool Headless() const override { return false; }
     int Width() const override { return _width; }
     int Height() const override { return _height; }
-    Pumped PumpEvents(Pointer& pointer) override;
+    Pumped PumpEvents(Pointer& pointer, TextInput& text) override;
     void WaitForEvent(double seconds) override;
     SDL_Renderer* Renderer() override { return _frame ? _frame->Renderer() : _renderer; }
     bool KeepsFrame() const override { return _frame != nullptr; }

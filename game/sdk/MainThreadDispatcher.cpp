@@ -2,6 +2,9 @@
 
 #include "engine/core/Log.h"
 
+#include <algorithm>
+#include <iterator>
+#include <limits>
 
 namespace pm {
 
@@ -17,6 +20,7 @@ void MainThreadDispatcher::Post(std::function<void()> work) {
         _queue.push_back(std::move(work));
     }
     _scheduler.RequestFrame();
+    _posted.notify_all();
 }
 
 size_t MainThreadDispatcher::PendingCount() const {
@@ -27,9 +31,18 @@ size_t MainThreadDispatcher::PendingCount() const {
 void MainThreadDispatcher::Drain() {
     std::vector<std::function<void()>> batch;
     {
-        std::lock_guard lock(_mutex);
-        batch.swap(_queue);
+        std::unique_lock lock(_mutex);
+        if (_pacing) {
+            size_t wanted = _pacing->Wanted(_queue.size());
+            _posted.wait_for(lock, kReplayWait, [&] { return _queue.size() >= wanted; });
+            size_t take = std::min(wanted, _queue.size());
+            batch.assign(std::make_move_iterator(_queue.begin()), std::make_move_iterator(_queue.begin() + take));
+            _queue.erase(_queue.begin(), _queue.begin() + take);
+        } else {
+            batch.swap(_queue);
+        }
     }
+    if (_pacing) _pacing->Ran(batch.size());
     // One failing listener must not swallow the callbacks queued behind it.
     for (auto& work : batch) {
         try {

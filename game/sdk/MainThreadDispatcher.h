@@ -1,7 +1,10 @@
 #pragma once
 // Runs work handed over from any thread on the main thread, first thing in the next frame's actions.
+#include "engine/core/CallbackPacing.h"
 #include "engine/core/FrameScheduler.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <limits>
 #include <mutex>
@@ -23,14 +26,21 @@ public:
     // Safe from any thread. Work posted while the queue drains waits for the next frame.
     void Post(std::function<void()> work);
     size_t PendingCount() const;
+    // A recording counts what runs in each frame; a replay runs as many as the recording says.
+    void SetPacing(CallbackPacing* pacing) { _pacing = pacing; }
 
 private:
     void Drain();
 
     FrameScheduler& _scheduler;
     FrameScheduler::ActionId _action;
+    // How long a replay waits for a callback that the other thread has yet to hand over.
+    static constexpr std::chrono::seconds kReplayWait{10};
+
     mutable std::mutex _mutex;
+    std::condition_variable _posted;
     std::vector<std::function<void()>> _queue;
+    CallbackPacing* _pacing = nullptr;
 };
 
 }  // namespace pm

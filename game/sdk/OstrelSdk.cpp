@@ -21,6 +21,7 @@ OstrelSdk& OstrelSdk::Install(ServiceRegistry& registry, bool headless) {
                                            r.Get<SceneRoots>().ui, headless);
     });
     OstrelSdk& sdk = registry.Get<OstrelSdk>();
+    if (registry.IsBound<CallbackPacing>()) sdk.Dispatcher().SetPacing(&registry.Get<CallbackPacing>());
     registry.BindInstance<OstrelAd>(sdk.Ad());
     registry.BindInstance<MediationSimulator>(sdk.Mediation());
     registry.BindInstance<pm::Attribution>(sdk.Attribution());

@@ -41,6 +41,7 @@ public:
     MediationAdapter& Adapter() { return _adapter; }
     OstrelReporter& Reporter() { return _reporter; }
     pm::Attribution& Attribution() { return _attribution; }
+    MainThreadDispatcher& Dispatcher() { return _dispatcher; }
     const OstrelConfig& Config() const { return _config; }
 
 private:

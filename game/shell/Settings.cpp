@@ -132,6 +132,19 @@ Settings Settings::Parse(const std::string& text, const std::string& origin) {
     return s;
 }
 
+json Settings::ToJsonWithoutKey() const {
+    return {{"rewardServerUrl", rewardServerUrl},
+            {"timeServerUrl", timeServerUrl},
+            {"ads",
+             {{"fillRate", ads.fillRate},
+              {"loadDelaySeconds", ads.loadDelaySeconds},
+              {"videoSeconds", ads.videoSeconds},
+              {"failureRate", ads.failureRate}}},
+            {"attribution", {{"delaySeconds", attribution.delaySeconds}, {"network", attribution.network}}},
+            {"device",
+             {{"gameName", device.gameName}, {"appVersion", device.appVersion}, {"packageName", device.packageName}}}};
+}
+
 Settings Settings::Load(const std::filesystem::path& file) {
     // Checked before opening: a FIFO would block the open and a device such as /dev/zero never ends.
     std::error_code ec;

@@ -2,6 +2,7 @@
 // The build settings of the game: server addresses, the reward client's key, advert and
 // attribution simulation, device identity. Read from settings.json; command-line flags override.
 #include "engine/platform/RendererChoice.h"
+#include <nlohmann/json.hpp>
 
 #include <cstddef>
 #include <filesystem>
@@ -51,6 +52,8 @@ struct Settings {
     // wrong type, or a value outside its meaning (the error names the key) throws SettingsError.
     static Settings Load(const std::filesystem::path& file);
     static Settings Parse(const std::string& text, const std::string& origin);
+    // Every member as Parse reads it, except the reward key, which is never written out.
+    nlohmann::json ToJsonWithoutKey() const;
 };
 
 }  // namespace pm
