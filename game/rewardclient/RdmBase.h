@@ -13,7 +13,8 @@ class RdmBase final {
 public:
     RdmBase() = delete;
 
-    // The whole text is an e-mail address of the accepted shape.
+    static constexpr size_t kMaxEmailLength = 254;
+    // The whole text is an e-mail address of the accepted shape, at most 254 bytes long.
     static bool CheckEmail(const std::string& email);
     // "lessThan" ≤, "moreThan" ≥, "less" <, "more" >, "equal" =; any other operator is false.
     static bool JudgeOp(int ori, std::string_view op, int value);

@@ -22,6 +22,17 @@ TEST(RdmBaseTest, CheckEmailMatchesTheWholeText) {
         EXPECT_EQ(RdmBase::CheckEmail(c.email), c.ok) << c.email;
 }
 
+TEST(RdmBaseTest, CheckEmailRefusesOverlongTextWithoutMatchingIt) {
+    std::string local(64, 'a');
+    std::string longest = local + "@" + std::string(254 - 64 - 1 - 4, 'b') + ".com";
+    ASSERT_EQ(longest.size(), 254u);
+    EXPECT_TRUE(RdmBase::CheckEmail(longest));
+    EXPECT_FALSE(RdmBase::CheckEmail("x" + longest));
+    // A huge address would overflow the matcher's stack were it ever matched.
+    EXPECT_FALSE(RdmBase::CheckEmail(std::string(30000, 'a') + "@example.com"));
+    EXPECT_FALSE(RdmBase::CheckEmail(std::string(30000, '.')));
+}
+
 TEST(RdmBaseTest, JudgeOpComparesTheCounterWithTheParameter) {
     struct Case {
         int ori;
