@@ -23,8 +23,7 @@ std::string_view NumberBody(std::string_view text) {
 }  // namespace
 
 bool RdmBase::CheckEmail(const std::string& email) {
-    // No address is longer; the length check comes first so that the backtracking match never sees a
-    // huge text, which would overflow the stack.
+    // std::regex recurses once per character: a long enough text overflows the stack.
     if (email.size() > kMaxEmailLength) return false;
     static const std::regex pattern(
         R"(^([a-zA-Z0-9_\-\.]+)@((\[[0-9]{1,3}\.[0-9]{1,3}\.[0-9]{1,3}\.)|(([a-zA-Z0-9\-]+\.)+))([a-zA-Z]{2,4}|[0-9]{1,3})(\]?)$)");

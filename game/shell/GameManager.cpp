@@ -24,8 +24,9 @@
 #include "game/moves/StageTouch.h"
 #include "game/persist/GlobalController.h"
 #include "game/persist/TimeHelper.h"
-#include "game/reward/IEffect.h"
+#include "game/reward/EffectController.h"
 #include "game/reward/FxController.h"
+#include "game/reward/RewardAnimationController.h"
 #include "game/shell/EventTip.h"
 #include "game/shell/Events.h"
 #include "game/ui/AudioController.h"
@@ -89,6 +90,8 @@ void GameManager::BindTable() {
     _registry.Bind<ITouch, TouchController>();
     _registry.Bind<IResolution, ResolutionController>();
     _registry.Bind<ITheme, ThemeController>();
+    _registry.Bind<IRewardAnimationCon, RewardAnimationController>();
+    _registry.Bind<IEffect, EffectController>();
     _registry.Bind<INoviceUI, NoviceUIController>();
     _registry.Bind<IGameUI, GameUIController>();
     _registry.Bind<ISettingUI, SettingUIController>();
@@ -139,7 +142,7 @@ void GameManager::CreateInOrder() {
     _registry.Get<ShuffleHandler>();
     _registry.Get<FilterHandler>();
     _registry.Get<DoubleHandler>();
-    _registry.TryGet<IEffect>();
+    _registry.Get<IEffect>();
     _registry.Get<ICommand>();
 }
 
@@ -159,7 +162,7 @@ Task<void> GameManager::LoadAsync() {
         preloads.push_back(_registry.Get<INode>().PreLoad(row * 5, 5, 5, row));
         preloads.push_back(_registry.Get<ILine>().PreLoad(row * 5, 5, row, 5));
         preloads.push_back(_registry.Get<IAudio>().PreLoad(6, 1));
-        if (auto* effect = _registry.TryGet<IEffect>()) preloads.push_back(effect->PreLoad());
+        preloads.push_back(_registry.Get<IEffect>().PreLoad());
         preloads.push_back(_registry.Get<IResolution>().PreLoad());
         preloads.push_back(_registry.Get<ITheme>().PreLoad());
         co_await WhenAll(std::move(preloads));

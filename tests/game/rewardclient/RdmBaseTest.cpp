@@ -22,15 +22,14 @@ TEST(RdmBaseTest, CheckEmailMatchesTheWholeText) {
         EXPECT_EQ(RdmBase::CheckEmail(c.email), c.ok) << c.email;
 }
 
-TEST(RdmBaseTest, CheckEmailRefusesOverlongTextWithoutMatchingIt) {
-    std::string local(64, 'a');
-    std::string longest = local + "@" + std::string(254 - 64 - 1 - 4, 'b') + ".com";
-    ASSERT_EQ(longest.size(), 254u);
+TEST(RdmBaseTest, CheckEmailRefusesAddressesLongerThanMailSystemsTake) {
+    const std::string domain = "@example.com";
+    std::string longest = std::string(RdmBase::kMaxEmailLength - domain.size(), 'a') + domain;
     EXPECT_TRUE(RdmBase::CheckEmail(longest));
-    EXPECT_FALSE(RdmBase::CheckEmail("x" + longest));
-    // A huge address would overflow the matcher's stack were it ever matched.
-    EXPECT_FALSE(RdmBase::CheckEmail(std::string(30000, 'a') + "@example.com"));
-    EXPECT_FALSE(RdmBase::CheckEmail(std::string(30000, '.')));
+    EXPECT_FALSE(RdmBase::CheckEmail("a" + longest));
+    // Long enough to overflow the stack of the regular expression if it ever saw it.
+    EXPECT_FALSE(RdmBase::CheckEmail(std::string(30000, 'a') + domain));
+    EXPECT_FALSE(RdmBase::CheckEmail(std::string(200000, '.') + domain));
 }
 
 TEST(RdmBaseTest, JudgeOpComparesTheCounterWithTheParameter) {
