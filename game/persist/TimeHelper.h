@@ -26,7 +26,7 @@ public:
     static void Reset();
 
     static Task<ServerTimeData> LodingServerTime();
-    // Local calendar day number (days since 0001-01-01) under the zone's offset at the epoch.
+    // Local calendar day number (days since 0001-01-01) under the offset in force at that moment.
     static int32_t TimeStampToDays(int64_t unixSecTimeStamp);
     static std::string FormatSecToH(int64_t sec);
 
