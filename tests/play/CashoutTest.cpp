@@ -247,3 +247,32 @@ TEST(Cashout, AThirtyThousandCharacterAddressIsRefusedWithAMessage) {
     EXPECT_EQ(g.Form().Message(), "Incorrect email address format. It should be user@example.com");
     EXPECT_EQ(ReviewCount(dir / "reviews.db"), 0);
 }
+
+TEST(Cashout, TheWholeBalanceFormIsTakenWithinTheServersLimits) {
+    TempDir dir;
+    RewardServerProcess server(dir.Path());
+    CashoutGame g(dir / "data", server.BaseUrl());
+    struct Outcome {
+        int successes = 0;
+        std::string failure;
+    };
+    auto send = [&](Outcome& outcome) {
+        RdmApi::SendReviewWithAllAmount(
+            kAccount, kAccount, "Amazon", [&outcome](const std::string&, int64_t) { ++outcome.successes; },
+            [&outcome](int64_t, const std::string& message) { outcome.failure = message; });
+        g.game.RunUntil([&] { return outcome.successes > 0 || !outcome.failure.empty(); }, 60 * 30);
+    };
+
+    g.Credit("Amazon", 0.5f);
+    Outcome tooSmall;
+    send(tooSmall);
+    EXPECT_NE(tooSmall.failure.find("below the whole-balance minimum"), std::string::npos) << tooSmall.failure;
+    EXPECT_NEAR(RdmApi::GetCash("Amazon"), 0.5f, 1e-4);
+
+    g.Credit("Amazon", 12);
+    Outcome whole;
+    send(whole);
+    EXPECT_EQ(whole.successes, 1) << whole.failure;
+    EXPECT_NEAR(RdmApi::GetCash("Amazon"), 0.f, 1e-4);
+    EXPECT_EQ(ReviewCount(dir / "reviews.db"), 1);
+}
