@@ -7,6 +7,7 @@
 #include "game/shell/Crood.h"
 
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,8 @@ private:
     Node* RewardOpening(Node& ui);
     // The currency the bot would cash out in now, or empty.
     std::string CashoutCurrency() const;
+    // A currency with an order whose videos are all watched, which the bot has not yet looked at; marks it seen.
+    std::string ReadyOrderCurrency();
     void Tap(Node& button);
 
     ServiceRegistry& _registry;
@@ -72,6 +75,10 @@ private:
     // Cash-out visits so far: a refused or couponless try is not repeated for ever.
     int _cashoutTries = 0;
     bool _submitted = false;
+    // Orders ("PayPal/pp_10") whose processing the bot has looked at in the wallet.
+    std::set<std::string> _ordersSeen;
+    // The bot opens the daily sign-in itself once a run, after its first move.
+    bool _visitedDaily = false;
 };
 
 }  // namespace pm::app
