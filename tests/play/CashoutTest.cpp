@@ -40,8 +40,7 @@ struct CashoutGame {
         EXPECT_TRUE(game.RunUntil([] { return RdmApi::GetRdmStatus() == RdmStatus::RDM_OPEN; }, 60 * 40));
         EXPECT_TRUE(game.RunUntil([this] { return Panels().Panel(UIRdmWallet::kUIName) != nullptr; }));
         // The first start's sign-in pop is not what these tests look at.
-        Bus().Publish(EventRdmDaily{false});
-        game.Frames(30);
+        game.CloseSignInPop();
         tips = Bus().Subscribe<EventTip>([this](const EventTip& t) { tipTexts.push_back(t.TipInfo); });
     }
     EventBus& Bus() { return game.Get<EventBus>(); }

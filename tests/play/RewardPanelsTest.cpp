@@ -37,8 +37,7 @@ struct PanelGame {
         EXPECT_TRUE(game.Start());
         EXPECT_TRUE(game.RunUntil([] { return RdmApi::GetRdmStatus() == RdmStatus::RDM_OPEN; }, 60 * 40));
         EXPECT_TRUE(game.RunUntil([this] { return Panels().Panel(UIRdmLottery::kUIName) != nullptr; }));
-        Bus().Publish(EventRdmDaily{false});
-        game.Frames(30);
+        game.CloseSignInPop();
     }
     EventBus& Bus() { return game.Get<EventBus>(); }
     RdmUIController& Panels() { return dynamic_cast<RdmUIController&>(game.Get<IPPUI>()); }
