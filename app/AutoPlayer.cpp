@@ -3,6 +3,14 @@
 #include "engine/platform/SceneRoots.h"
 #include "game/board/IScreen.h"
 #include "game/board/IStage.h"
+#include "game/rewardclient/RdmApi.h"
+#include "game/shell/GameConst.h"
+#include "game/wallet/IWalletDb.h"
+#include "game/wallet/RdmUIController.h"
+#include "game/wallet/UICashoutLogin.h"
+#include "game/wallet/UIRdmDaily.h"
+#include "game/wallet/UIRdmLottery.h"
+#include "game/wallet/UIRdmWallet.h"
 
 #include <algorithm>
 
@@ -13,6 +21,8 @@ namespace {
 constexpr int kSettleFrames = 3;
 // Ten seconds of virtual time without input: longer than any move, prop or advert takes.
 constexpr int kStuckFrames = 600;
+// A minute of virtual time: longer than any advert or reply keeps a panel waiting.
+constexpr int kPanelStuckFrames = 3600;
 // Path extensions tried per search; enough to find long paths on any board in well under a millisecond.
 constexpr int kSearchBudget = 20000;
 
@@ -20,6 +30,8 @@ constexpr int kSearchBudget = 20000;
 constexpr int kPanelLookFrames = 45;
 // Every so many moves the bot pauses, looks at the reset question, declines it and plays on.
 constexpr int kPauseEveryMoves = 50;
+// Cash-out visits a run makes at most: a refused request is not retried for ever.
+constexpr int kMaxCashoutTries = 3;
 
 constexpr Crood kDirections[] = {{0, 1}, {0, -1}, {-1, 0}, {1, 0}, {1, 1}, {-1, 1}, {1, -1}, {-1, -1}};
 
@@ -93,6 +105,17 @@ Node* AutoPlayer::PanelAnswer() {
         Node* panel = ui.Find(name);
         return panel && panel->ActiveInHierarchy() ? panel : nullptr;
     };
+    _panelBusy = false;
+    _onAnswer = nullptr;
+    // A test advert sits above everything: close it once its video is over.
+    if (Node* advert = open("TestAdvert")) {
+        Node* close = advert->Find("Close");
+        if (close && close->activeSelf) return close;
+        _panelBusy = true;
+        return nullptr;
+    }
+    if (Node* answer = RewardPanelAnswer(ui)) return answer;
+    if (_panelBusy) return nullptr;
     if (Node* guide = open("UIGuide")) return guide->Find("Card/Got");
     if (Node* reset = open("UIReset")) return reset->Find("Card/Close");
     if (Node* pause = open("UIPause")) {
@@ -105,7 +128,135 @@ Node* AutoPlayer::PanelAnswer() {
     return nullptr;
 }
 
+std::string AutoPlayer::CashoutCurrency() const {
+    auto* wallet = _registry.TryGet<IWalletDb>();
+    bool hasCoupon = RdmNS::RdmApi::GetCash(GameConst::Spin_Currency_Coupon) > 0;
+    if (!wallet || _cashoutTries >= (hasCoupon ? kMaxCashoutTries : 1) || !wallet->IsCanCashout()) return {};
+    for (const char* currency : {GameConst::Currency_PP, GameConst::Currency_Amazon}) {
+        float cash = RdmNS::RdmApi::GetCash(currency);
+        RedeemAfterInfo order;
+        for (const RdmItem& item : RdmNS::RdmApi::GetAllItems(currency).value_or(std::vector<RdmItem>{}))
+            if (item.value <= cash && !wallet->TryGetRedeemInfo(currency, item.name, order)) return currency;
+    }
+    return {};
+}
+
+Node* AutoPlayer::RewardPanelAnswer(Node& ui) {
+    auto* panels = dynamic_cast<RdmUIController*>(_registry.TryGet<IPPUI>());
+    if (!panels) return nullptr;
+    auto open = [&](const char* name) -> Node* {
+        BaseUI* panel = panels->Panel(name);
+        return panel && panel->Root().ActiveInHierarchy() ? &panel->Root() : nullptr;
+    };
+    if (Node* rule = open("UIRdmRule")) return rule->Find("Card/BtnClose");
+    if (Node* tip = open("UICouponTip")) return tip->Find("Card/BtnClose");
+    if (Node* form = open("UICashoutLogin")) return CashoutFormAnswer(*form);
+    _submitted = false;
+    if (Node* collect = open("UIRdmCollect")) {
+        Node* free = collect->Find("Card/FreeState");
+        if (free && free->activeSelf) return free->Find("BtnFree");
+        if (!_askedVideo) {
+            _onAnswer = [this] { _askedVideo = true; };
+            return collect->Find("Card/AdState/BtnAd");
+        }
+        // No video came: decline once the button has grown in.
+        Node* decline = collect->Find("Card/BtnDecline");
+        if (decline && decline->GetButton() && decline->GetButton()->interactable) return decline;
+        _panelBusy = true;
+        return nullptr;
+    }
+    _askedVideo = false;
+    if (Node* daily = open("UIRdmDaily")) {
+        for (const auto& item : panels->PanelAs<UIRdmDaily>()->Items())
+            if (item->State() == ESignStaus::ESignToday) return &item->Root();
+        return daily->Find("Card/BtnClose");
+    }
+    if (Node* lottery = open("UIRdmLottery")) {
+        UIRdmLottery& panel = *panels->PanelAs<UIRdmLottery>();
+        if (panel.Opened()) return lottery->Find("Card/BtnReturn");
+        if (!panel.Dealt()) {
+            _panelBusy = true;
+            return nullptr;
+        }
+        const auto& boxes = panel.Boxes();
+        return &boxes[static_cast<size_t>(_played) % boxes.size()]->Root();
+    }
+    if (Node* wallet = open("UIRdmWallet")) {
+        UIRdmWallet& panel = *panels->PanelAs<UIRdmWallet>();
+        if (CashoutCurrency() == panel.WalletCurrency()) {
+            float cash = RdmNS::RdmApi::GetCash(panel.WalletCurrency());
+            for (const auto& row : panel.Rows())
+                if (row->Root().activeSelf && row->State() == EWalletRowState::Normal && row->Data().value <= cash)
+                    return &row->BtnRedeem().Root();
+        }
+        // A visit that found nothing to cash out counts, so the bot never shuttles in and out for ever.
+        if (!CashoutCurrency().empty()) _onAnswer = [this] { ++_cashoutTries; };
+        return wallet->Find("Container/BtnClose");
+    }
+    (void)ui;
+    return nullptr;
+}
+
+Node* AutoPlayer::CashoutFormAnswer(Node& form) {
+    auto* panel = dynamic_cast<RdmUIController&>(_registry.Get<IPPUI>()).PanelAs<UICashoutLogin>();
+    if (!panel->Message().empty()) return form.Find("ContainerMsg/Info/BtnOk");
+    if (panel->Blocked()) {
+        _panelBusy = true;
+        return nullptr;
+    }
+    // A request that was answered and left the form open was refused: give up on it.
+    if (_submitted) {
+        _onAnswer = [this] { _submitted = false; };
+        return form.Find("Card/BtnClose");
+    }
+    TextInput& keyboard = _registry.Get<TextInput>();
+    for (TextField* field : {&panel->InputAccount(), &panel->InputEmail()}) {
+        if (field->GetText() == kCashoutAccount) continue;
+        if (!field->Focused()) return &field->Root();
+        for (size_t i = TextField::CharCount(field->GetText()); i > 0; --i) keyboard.Press(TextKey::Backspace);
+        keyboard.Type(kCashoutAccount);
+        _panelBusy = true;
+        return nullptr;
+    }
+    _onAnswer = [this] {
+        ++_cashoutTries;
+        _submitted = RdmNS::RdmApi::GetCash(GameConst::Spin_Currency_Coupon) > 0;
+    };
+    return form.Find("Card/BtnSure");
+}
+
+std::string AutoPlayer::ReadyOrderCurrency() {
+    auto* wallet = _registry.TryGet<IWalletDb>();
+    if (!wallet) return {};
+    for (std::string currency : {GameConst::Currency_PP, GameConst::Currency_Amazon}) {
+        for (const RdmItem& item : RdmNS::RdmApi::GetAllItems(currency).value_or(std::vector<RdmItem>{})) {
+            RedeemAfterInfo order;
+            if (!wallet->TryGetRedeemInfo(currency, item.name, order) || order.TimeStamp_Des != 0) continue;
+            // One look per order: showing it starts its processing.
+            if (order.AdNumber >= ItemWallet::RequiredAds(item) && _ordersSeen.insert(currency + "/" + item.name).second)
+                return currency;
+        }
+    }
+    return {};
+}
+
+Node* AutoPlayer::RewardOpening(Node& ui) {
+    if (Node* gift = ui.Find("UIGame/FlyGift"); gift && gift->ActiveInHierarchy() && gift->GetButton() &&
+                                                gift->GetButton()->interactable)
+        return gift;
+    if (!_visitedDaily && _played > 0) {
+        _visitedDaily = true;
+        if (Node* daily = ui.Find("UIGame/TopInfo/Daily")) return daily;
+    }
+    std::string currency = CashoutCurrency();
+    if (currency.empty()) currency = ReadyOrderCurrency();
+    if (currency == GameConst::Currency_PP) return ui.Find("UIGame/TopInfo/PP");
+    if (currency == GameConst::Currency_Amazon) return ui.Find("UIGame/TopInfo/Amazon");
+    return nullptr;
+}
+
 void AutoPlayer::Tap(Node& button) {
+    _waitingFrames = 0;
     _pointer.Press(ScreenPointOf(button));
     _tapping = button.Handle();
     _state = State::Tapping;
@@ -121,8 +272,20 @@ void AutoPlayer::BeforeFrame() {
     }
     if (_state == State::Settling) {
         if (Node* answer = PanelAnswer()) {
-            _waitingFrames = 0;
-            if (++_panelFrames >= kPanelLookFrames) Tap(*answer);
+            if (++_panelFrames >= kPanelLookFrames) {
+                if (_onAnswer) std::exchange(_onAnswer, nullptr)();
+                Tap(*answer);
+            }
+            return;
+        }
+        if (_panelBusy) {
+            // A panel may wait for a video or a reply, but never for a minute.
+            if (++_waitingFrames > kPanelStuckFrames) {
+                _stopReason = "a panel waited a minute without anything to press after " + std::to_string(_played) +
+                              " moves";
+                _stuck = true;
+                _state = State::Done;
+            }
             return;
         }
     }
@@ -152,6 +315,10 @@ void AutoPlayer::BeforeFrame() {
                     Tap(*pause);
                     return;
                 }
+            }
+            if (Node* opening = RewardOpening(_registry.Get<SceneRoots>().ui)) {
+                Tap(*opening);
+                return;
             }
             _path = FindPath(_registry);
             // A dead board: the player's way out is the shuffle, once; a board still dead after it ends the run.

@@ -2,9 +2,12 @@
 // A bot that plays moves through the real pointer: press on a tile, drag through a path, release.
 #include "engine/core/ServiceRegistry.h"
 #include "engine/platform/Pointer.h"
+#include "engine/platform/TextInput.h"
 #include "engine/scene/Node.h"
 #include "game/shell/Crood.h"
 
+#include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -12,6 +15,9 @@ namespace pm::app {
 
 class AutoPlayer {
 public:
+    // The account the bot cashes out to.
+    static constexpr const char* kCashoutAccount = "autoplay.bot@example.com";
+
     AutoPlayer(ServiceRegistry& registry, Pointer& pointer, int moves);
 
     // Called before every frame once the game has started; feeds the pointer for that frame.
@@ -31,7 +37,16 @@ private:
     Vec2 ScreenPointOf(Crood cell);
     Vec2 ScreenPointOf(const Node& uiNode);
     // The button a player would press next on the panels that are open, or null when none asks for one.
+    // Sets _panelBusy when a panel is open but has nothing to press yet (a deal, a request in flight).
     Node* PanelAnswer();
+    Node* RewardPanelAnswer(Node& ui);
+    Node* CashoutFormAnswer(Node& form);
+    // Between moves: the flying gift, and the wallet once a cash-out is within reach.
+    Node* RewardOpening(Node& ui);
+    // The currency the bot would cash out in now, or empty.
+    std::string CashoutCurrency() const;
+    // A currency with an order whose videos are all watched, which the bot has not yet looked at; marks it seen.
+    std::string ReadyOrderCurrency();
     void Tap(Node& button);
 
     ServiceRegistry& _registry;
@@ -52,6 +67,18 @@ private:
     bool _visitReset = false;
     int _shuffledAt = -1;
     std::string _stopReason;
+    bool _panelBusy = false;
+    // What pressing the answer also means to the bot; run only when the answer is pressed.
+    std::function<void()> _onAnswer;
+    // Collect panels whose video the bot has asked for; a panel with no video to show is declined.
+    bool _askedVideo = false;
+    // Cash-out visits so far: a refused or couponless try is not repeated for ever.
+    int _cashoutTries = 0;
+    bool _submitted = false;
+    // Orders ("PayPal/pp_10") whose processing the bot has looked at in the wallet.
+    std::set<std::string> _ordersSeen;
+    // The bot opens the daily sign-in itself once a run, after its first move.
+    bool _visitedDaily = false;
 };
 
 }  // namespace pm::app

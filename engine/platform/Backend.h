@@ -25,6 +25,9 @@ public:
     virtual Pumped PumpEvents(Pointer& pointer, TextInput& text) = 0;
     // Sleeps until an event arrives or `seconds` pass.
     virtual void WaitForEvent(double seconds) = 0;
+    // Switches the keyboard's text events (and an on-screen keyboard where there is one) on while a field
+    // has focus.
+    virtual void SetTextInputActive(bool active) = 0;
     virtual SDL_Renderer* Renderer() = 0;
     // Whether what was drawn survives Present, so that the next frame need only draw what changed.
     virtual bool KeepsFrame() const = 0;

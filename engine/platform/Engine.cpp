@@ -120,7 +120,11 @@ bool Engine::Frame(bool draw) {
     if (_backend->TakeLostFrame()) _lostFrame = true;
     _clock->BeginFrame();
     _uiInput->Update(_pointer.BeginFrame());
-    _text.BeginFrame();
+    _text.BeginFrame(_clock->RunTime());
+    if (_text.HasFocus() != _textActive) {
+        _textActive = _text.HasFocus();
+        _backend->SetTextInputActive(_textActive);
+    }
     _scheduler->RunActions();
     size_t fired = _scheduler->FireTimers();
     bool animating = _tweener.ActiveCount() > 0;

@@ -120,6 +120,7 @@ private:
     // Where a replay's window events go: its input follows the recording only.
     Pointer _unusedPointer;
     TextInput _unusedText;
+    bool _textActive = false;
     std::unique_ptr<Node> _world;
     std::unique_ptr<Node> _ui;
     std::unique_ptr<GameCamera> _camera;

@@ -16,6 +16,7 @@ public:
     Pumped PumpEvents(Pointer&, TextInput&) override { return {}; }
     // Virtual time never waits.
     void WaitForEvent(double) override {}
+    void SetTextInputActive(bool) override {}
     SDL_Renderer* Renderer() override { return _target.Renderer(); }
     bool KeepsFrame() const override { return true; }
     bool TakeLostFrame() override { return false; }

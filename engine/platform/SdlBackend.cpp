@@ -44,6 +44,8 @@ SdlBackend::SdlBackend(const std::string& title, int width, int height, Renderer
         SDL_SetSurfaceBlendMode(_frame->Surface(), SDL_BLENDMODE_NONE);
         _lostFrame = true;
     }
+    // Desktop SDL starts with text events on; they stay off until a text field takes the keyboard.
+    SDL_StopTextInput();
     Log::Info("renderer: {} ({})", _choice.gpu ? "SDL accelerated" : "software into the window surface",
               _choice.reason);
 }
@@ -97,7 +99,23 @@ std::optional<TextKey> EditingKey(SDL_Keycode key) {
     }
 }
 
+// Ctrl+V (Cmd+V on a Mac keyboard) pastes the clipboard's text into the focused field.
+void Paste(TextInput& text) {
+    if (!SDL_HasClipboardText()) return;
+    char* clip = SDL_GetClipboardText();
+    if (clip) text.Type(clip);
+    SDL_free(clip);
+}
+
 }  // namespace
+
+void SdlBackend::SetTextInputActive(bool active) {
+    if (active) {
+        SDL_StartTextInput();
+    } else {
+        SDL_StopTextInput();
+    }
+}
 
 Backend::Pumped SdlBackend::PumpEvents(Pointer& pointer, TextInput& text) {
     SDL_Event e;
@@ -118,8 +136,13 @@ Backend::Pumped SdlBackend::PumpEvents(Pointer& pointer, TextInput& text) {
                 pointer.Move(ToPixels(e.motion.x, e.motion.y));
                 break;
             case SDL_KEYDOWN:
-                if (e.key.keysym.sym == SDLK_ESCAPE) pumped.keepRunning = false;
-                if (auto key = EditingKey(e.key.keysym.sym)) text.Press(*key);
+                if (e.key.keysym.sym == SDLK_ESCAPE) {
+                    pumped.keepRunning = false;
+                } else if (e.key.keysym.sym == SDLK_v && (e.key.keysym.mod & (KMOD_CTRL | KMOD_GUI))) {
+                    Paste(text);
+                } else if (auto key = EditingKey(e.key.keysym.sym)) {
+                    text.Press(*key);
+                }
                 break;
             case SDL_TEXTINPUT:
                 text.Type(e.text.text);

@@ -30,6 +30,7 @@ public:
     bool KeepsFrame() const override { return _frame != nullptr; }
     bool TakeLostFrame() override;
     void Present(const SceneRenderer::Damage& damage) override;
+    void SetTextInputActive(bool active) override;
     void SaveScreenshot(const std::filesystem::path& file) override;
     // Whether it draws with the GPU renderer, and why.
     const RendererChoice& Choice() const { return _choice; }

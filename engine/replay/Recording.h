@@ -72,8 +72,9 @@ struct RecordingLimits {
     static constexpr size_t kSettingsBytes = 1u << 20;
     static constexpr size_t kFrames = 20'000'000;
     static constexpr size_t kPointerEventsPerFrame = 4096;
-    static constexpr size_t kTextEditsPerFrame = 1024;
-    static constexpr size_t kTypedBytesPerFrame = 64 * 1024;
+    // What the text input takes in one frame, so that every recorded frame can be read back.
+    static constexpr size_t kTextEditsPerFrame = TextInput::kMaxFrameEdits;
+    static constexpr size_t kTypedBytesPerFrame = TextInput::kMaxFrameBytes;
     static constexpr size_t kRepliesPerFrame = 256;
     static constexpr size_t kCallbacksPerFrame = 4096;
     static constexpr size_t kUrlBytes = 8192;

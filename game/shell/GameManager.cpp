@@ -37,7 +37,8 @@
 #include "game/ui/SettingUIController.h"
 #include "game/ui/TipUIController.h"
 #include "game/ui/ThemeController.h"
-#include "game/wallet/IWalletDb.h"
+#include "game/wallet/RdmUIController.h"
+#include "game/wallet/WalletDbController.h"
 
 #include <cstdio>
 
@@ -96,6 +97,7 @@ void GameManager::BindTable() {
     _registry.Bind<ISettingUI, SettingUIController>();
     _registry.Bind<IResetUI, ResetUIController>();
     _registry.Bind<ILoadUI, LoadUIController>();
+    _registry.Bind<IPPUI, RdmUIController>();
     _registry.Bind<ITipUI, TipUIController>();
     _registry.Bind<IStage, StageController>();
     _registry.Bind<TouchHandler, StageTouch>();
@@ -109,6 +111,7 @@ void GameManager::BindTable() {
     _registry.Bind<DoubleHandler, PropDouble>();
     _registry.Bind<CrashHandler, PropCrash>();
     _registry.Bind<ICommand, CommandController>();
+    _registry.Bind<IWalletDb, WalletDbController>();
 }
 
 void GameManager::CreateInOrder() {
@@ -126,6 +129,7 @@ void GameManager::CreateInOrder() {
     _registry.Get<IGameUI>();
     _registry.Get<ISettingUI>();
     _registry.Get<IResetUI>();
+    _registry.Get<IPPUI>();
     _registry.Get<ILoadUI>();
     _registry.Get<ITipUI>();
     _registry.Get<IStage>();
@@ -170,6 +174,7 @@ Task<void> GameManager::LoadAsync() {
         if (_registry.Get<IGlobal>().IsNeedNovice()) co_await _registry.Get<INoviceUI>().PreLoad(true);
         co_await _registry.Get<IGameUI>().PreLoad(true);
         co_await _registry.Get<ILoadUI>().PreLoad(true);
+        co_await _registry.Get<IPPUI>().PreLoad(false);
 
         step = "start";
         CheckedStart();

@@ -8,6 +8,7 @@
 #include "game/reward/CanvasPoint.h"
 #include "game/reward/IRewardAnimationCon.h"
 #include "game/reward/RewardAnimationController.h"
+#include "game/sdk/MediationSimulator.h"
 #include "game/ui/AudioController.h"
 #include "game/reward/IFxController.h"
 #include "game/shell/EventTip.h"
@@ -82,12 +83,25 @@ std::vector<Crood> PairOn(HeadlessGame& game, bool ball) {
     return {};
 }
 
+// A merge may pop a cash reward: the player declines its collect panel (or takes a free one, which has no
+// decline) and sits out the advert that may follow.
+void DeclineCollect(HeadlessGame& game) {
+    if (game.RunUntil([&] { return Ui(game, "UIRdmCollect").ActiveInHierarchy(); }, 120)) {
+        game.Frames(60 * 3);
+        Node& decline = Ui(game, "UIRdmCollect/Card/BtnDecline");
+        game.Tap(decline.activeSelf ? decline : Ui(game, "UIRdmCollect/Card/FreeState/BtnFree"));
+    }
+    auto& simulator = game.Get<MediationSimulator>();
+    game.RunUntil([&] { return !simulator.IsShowing(); }, 60 * 30);
+}
+
 // Plays the board's balls away, so that it has room for new ones.
 bool MergeBallsAway(HeadlessGame& game) {
     for (int i = 0; i < 4 && !Balls(game).empty(); ++i) {
         const auto pair = PairOn(game, true);
         if (pair.empty()) return false;
         game.Drag(pair);
+        DeclineCollect(game);
         if (!game.Settle()) return false;
     }
     return Balls(game).empty();
@@ -98,7 +112,9 @@ struct OpenGame {
     explicit OpenGame(const TempDir& dir)
         : server(dir.Path()), game(dir / "game", AgainstServer(server.BaseUrl())) {}
     bool Ready() {
-        return game.Start() && game.RunUntil([&] { return game.Get<IFxController>().HasFx(); }) && game.Settle();
+        if (!game.Start() || !game.RunUntil([&] { return game.Get<IFxController>().HasFx(); })) return false;
+        game.CloseSignInPop();
+        return game.Settle();
     }
     RewardServerProcess server;
     HeadlessGame game;
@@ -167,6 +183,7 @@ TEST(HudPlay, ABallAppearsOnTheBoardAndIsMergedAway) {
         }
     ASSERT_FALSE(path.empty()) << "a ball joins any neighbour";
     game.Drag(path);
+    DeclineCollect(game);
     ASSERT_TRUE(game.Settle());
     EXPECT_EQ(Hub(game).CurPPNodeCount(), counted - 1);
     EXPECT_LE(BallsOnBoard(game), balls);  // the merged ball left; a due ball may have come in its place
@@ -308,6 +325,8 @@ TEST(HudPlay, TheThirdMoveWithoutABallDropsOneInWithItsRefillAndItMergesAway) {
         ASSERT_FALSE(pair.empty()) << move;
         magic.clear();
         game.Drag(pair);
+        // Plain merges pop rewards of their own (the first Amazon reward, a big number).
+        DeclineCollect(game);
         ASSERT_TRUE(game.Settle());
         if (move < 3) {
             ASSERT_TRUE(Balls(game).empty()) << move;
@@ -325,6 +344,7 @@ TEST(HudPlay, TheThirdMoveWithoutABallDropsOneInWithItsRefillAndItMergesAway) {
     const auto pair = PairOn(game, true);
     ASSERT_FALSE(pair.empty());
     game.Drag(pair);
+    DeclineCollect(game);
     ASSERT_TRUE(game.Settle());
     EXPECT_TRUE(Balls(game).empty());
     EXPECT_EQ(Hub(game).CurPPNodeCount(), 0);
@@ -337,6 +357,7 @@ TEST(HudPlay, ARestartKeepsAtMostTwoBallsOnTheBoard) {
         HeadlessGame game(dir / "game", AgainstServer(server.BaseUrl()));
         ASSERT_TRUE(game.Start());
         ASSERT_TRUE(game.RunUntil([&] { return game.Get<IFxController>().HasFx(); }));
+        game.CloseSignInPop();
         ASSERT_TRUE(game.Settle());
         game.Frames(30);
         EXPECT_EQ(BallsOnBoard(game), 2) << run;

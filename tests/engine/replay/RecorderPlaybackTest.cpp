@@ -36,6 +36,9 @@ std::vector<Seen> Play(Engine& engine, const std::string& url, Playback* playbac
     bool script = recorder != nullptr;
     std::vector<Seen> seen;
     std::shared_ptr<HttpRequest> request;
+    // Typing reaches only a focused field.
+    Node field("Field");
+    engine.Text().Focus(field.Handle(), [](const std::vector<TextEdit>&, double) {});
     for (int frame = 1; frame <= 5; ++frame) {
         if (playback) playback->BeforeFrame(engine);
         if (script && frame == 1) {
@@ -59,6 +62,7 @@ std::vector<Seen> Play(Engine& engine, const std::string& url, Playback* playbac
                         engine.Clock().RunTime(), engine.Clock().UtcNowMs(),
                         request && request->IsDone() ? request->Body() : std::string()});
     }
+    engine.Text().Blur(field);
     return seen;
 }
 
