@@ -80,6 +80,39 @@ TEST(Replay, ABotGameWithTheRewardLayerOpenReplaysToTheSameSummaryAndPicture) {
     EXPECT_EQ(LastLine(again.out), LastLine(recorded.out));
 }
 
+// Text typed into the cash-out form is part of the recording: the replay fills the form the same way and
+// ends with the same summary and picture, with no server.
+TEST(Replay, ACashOutTypedIntoTheFormReplaysToTheSameSummaryAndPicture) {
+    TempDir dir;
+    RewardServerProcess server(dir.Path());
+    auto recording = dir / "cashout.pmr";
+    std::vector<std::string> record = {GameBinary(),        "--headless",      "--autoplay",  "400",
+                                       "--seed",            "3",               "--data-dir",  (dir / "data").string(),
+                                       "--reward-url",      server.BaseUrl(),  "--time-url",  server.BaseUrl(),
+                                       "--record",          recording.string(), "--screenshot", (dir / "a.png").string()};
+    auto recorded = RunProcess(record);
+    ASSERT_EQ(recorded.status, 0) << recorded.err;
+
+    // The bot typed its account into both fields of the form.
+    std::vector<std::string> typed;
+    std::istringstream lines(Slurp(recording));
+    for (std::string line; std::getline(lines, line);) {
+        auto frame = nlohmann::json::parse(line, nullptr, false);
+        if (!frame.is_object() || !frame.contains("t")) continue;
+        for (const auto& edit : frame["t"])
+            if (edit.is_string()) typed.push_back(edit.get<std::string>());
+    }
+    const std::vector<std::string> twice(2, "autoplay.bot@example.com");
+    ASSERT_EQ(typed, twice);
+
+    size_t requestsBefore = CountLines(Slurp(dir / "rewardd.log"));
+    auto replayed = Replay(recording, {"--screenshot", (dir / "b.png").string()});
+    ASSERT_EQ(replayed.status, 0) << replayed.err;
+    EXPECT_EQ(LastLine(replayed.out), LastLine(recorded.out));
+    EXPECT_EQ(Slurp(dir / "a.png"), Slurp(dir / "b.png"));
+    EXPECT_EQ(CountLines(Slurp(dir / "rewardd.log")), requestsBefore);
+}
+
 TEST(Replay, ACutOffRecordingReplaysUpToItsLastWholeFrame) {
     TempDir dir;
     auto recording = dir / "game.pmr";
