@@ -61,6 +61,19 @@ Task<ServerTimeData> TimeHelper::LodingServerTime() {
     co_return ServerTimeData{true, GameStartStamp};
 }
 
+Task<ServerTimeData> TimeHelper::AskServerTime() {
+    ServerTimeData time;
+    try {
+        auto request = LodingServerTime();
+        time = co_await request;
+    } catch (const TaskCancelled&) {
+        throw;
+    } catch (const std::exception& e) {
+        Log::Error("TimeHelper: server time unavailable: {}", e.what());
+    }
+    co_return time;
+}
+
 int32_t TimeHelper::TimeStampToDays(int64_t unixSecTimeStamp) {
     int64_t offset = Clock().LocalOffsetSeconds(0);
     return static_cast<int32_t>(FloorDiv(unixSecTimeStamp + offset, SEC_DAY) + kDaysBeforeEpoch);
