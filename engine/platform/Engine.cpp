@@ -72,15 +72,21 @@ void Engine::BindPlatform(ServiceRegistry& registry) {
     registry.BindInstance<HttpClient>(*_http);
     registry.BindInstance<Audio>(*_audio);
     registry.BindInstance<Pointer>(_pointer);
+    registry.BindInstance<TextInput>(_text);
     registry.BindInstance<SceneRoots>(*_roots);
     registry.BindInstance<Vibration>(*_vibration);
     registry.BindInstance<UiInput>(*_uiInput);
 }
 
 bool Engine::Frame(bool draw) {
-    bool keepRunning = _backend->PumpEvents(_pointer);
+    bool keepRunning = _backend->PumpEvents(_pointer, _text);
     _clock->BeginFrame();
     _uiInput->Update(_pointer.BeginFrame());
+    _text.Dispatch(_clock->RunTime());
+    if (_text.HasFocus() != _textActive) {
+        _textActive = _text.HasFocus();
+        _backend->SetTextInputActive(_textActive);
+    }
     _scheduler->RunActions();
     _scheduler->FireTimers();
     _tweener.Update(_clock->FrameTime());

@@ -12,6 +12,7 @@
 #include "engine/platform/Pointer.h"
 #include "engine/platform/SceneRenderer.h"
 #include "engine/platform/SceneRoots.h"
+#include "engine/platform/TextInput.h"
 #include "engine/platform/UiInput.h"
 #include "engine/platform/Vibration.h"
 #include "engine/scene/Camera.h"
@@ -54,6 +55,8 @@ public:
     AssetLoader& Assets() { return *_assets; }
     // Headless runs drive it directly; windowed runs feed it from the window's events.
     Pointer& Input() { return _pointer; }
+    // Keyboard text for the focused field; headless runs script it directly.
+    TextInput& Keyboard() { return _text; }
     Node& WorldRoot() { return *_world; }
     Node& UIRoot() { return *_ui; }
     GameCamera& Camera() { return *_camera; }
@@ -86,6 +89,8 @@ private:
     std::unique_ptr<Audio> _audio;
     std::unique_ptr<AssetLoader> _assets;
     Pointer _pointer;
+    TextInput _text;
+    bool _textActive = false;
     std::unique_ptr<Node> _world;
     std::unique_ptr<Node> _ui;
     std::unique_ptr<GameCamera> _camera;

@@ -12,8 +12,9 @@ public:
     bool Headless() const override { return true; }
     int Width() const override { return _target.Width(); }
     int Height() const override { return _target.Height(); }
-    // Input comes from callers of the Pointer directly; there is nothing to pump.
-    bool PumpEvents(Pointer&) override { return true; }
+    // Input comes from callers of the Pointer and the TextInput directly; there is nothing to pump.
+    bool PumpEvents(Pointer&, TextInput&) override { return true; }
+    void SetTextInputActive(bool) override {}
     SDL_Renderer* Renderer() override { return _target.Renderer(); }
     void Present() override {}
     bool SaveScreenshot(const std::filesystem::path& file) override;

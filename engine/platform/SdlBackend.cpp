@@ -23,6 +23,8 @@ SdlBackend::SdlBackend(const std::string& title, int width, int height) : _width
     if (!_renderer) throw std::runtime_error(std::string("cannot create a renderer: ") + SDL_GetError());
     SDL_GetRendererOutputSize(_renderer, &_width, &_height);
     SDL_SetRenderDrawBlendMode(_renderer, SDL_BLENDMODE_BLEND);
+    // Desktop SDL starts with text events on; they stay off until a text field takes the keyboard.
+    SDL_StopTextInput();
 }
 
 SdlBackend::~SdlBackend() {
@@ -38,7 +40,23 @@ Vec2 SdlBackend::ToPixels(float windowX, float windowY) const {
     return {windowX * _width / ww, windowY * _height / wh};
 }
 
-bool SdlBackend::PumpEvents(Pointer& pointer) {
+void SdlBackend::SetTextInputActive(bool active) {
+    if (active) {
+        SDL_StartTextInput();
+    } else {
+        SDL_StopTextInput();
+    }
+}
+
+// Ctrl+V (Cmd+V on a Mac keyboard) pastes the clipboard's text into the focused field.
+static void Paste(TextInput& text) {
+    if (!SDL_HasClipboardText()) return;
+    char* clip = SDL_GetClipboardText();
+    if (clip) text.Type(clip);
+    SDL_free(clip);
+}
+
+bool SdlBackend::PumpEvents(Pointer& pointer, TextInput& text) {
     SDL_Event e;
     bool keepRunning = true;
     while (SDL_PollEvent(&e)) {
@@ -56,7 +74,16 @@ bool SdlBackend::PumpEvents(Pointer& pointer) {
                 pointer.Move(ToPixels(e.motion.x, e.motion.y));
                 break;
             case SDL_KEYDOWN:
-                if (e.key.keysym.sym == SDLK_ESCAPE) keepRunning = false;
+                if (e.key.keysym.sym == SDLK_ESCAPE) {
+                    keepRunning = false;
+                } else if (e.key.keysym.sym == SDLK_BACKSPACE) {
+                    text.Backspace();
+                } else if (e.key.keysym.sym == SDLK_v && (e.key.keysym.mod & (KMOD_CTRL | KMOD_GUI))) {
+                    Paste(text);
+                }
+                break;
+            case SDL_TEXTINPUT:
+                text.Type(e.text.text);
                 break;
             default:
                 break;

@@ -18,7 +18,8 @@ public:
     bool Headless() const override { return false; }
     int Width() const override { return _width; }
     int Height() const override { return _height; }
-    bool PumpEvents(Pointer& pointer) override;
+    bool PumpEvents(Pointer& pointer, TextInput& text) override;
+    void SetTextInputActive(bool active) override;
     SDL_Renderer* Renderer() override { return _renderer; }
     void Present() override;
     bool SaveScreenshot(const std::filesystem::path& file) override;

@@ -38,7 +38,7 @@
 #include "game/ui/SettingUIController.h"
 #include "game/ui/TipUIController.h"
 #include "game/ui/ThemeController.h"
-#include "game/wallet/IWalletDb.h"
+#include "game/wallet/WalletDbController.h"
 
 #include <cstdio>
 
@@ -110,6 +110,7 @@ void GameManager::BindTable() {
     _registry.Bind<CrashHandler, PropCrash>();
     _registry.Bind<ICommand, CommandController>();
     _registry.Bind<ISpinDb, SpinDbController>();
+    _registry.Bind<IWalletDb, WalletDbController>();
 }
 
 void GameManager::CreateInOrder() {
