@@ -146,7 +146,7 @@ Task<void> UISpin::RefreshVideoMarker() {
     co_await BindLifetime(_lifetime);
     const ServerTimeData now = co_await TimeHelper::AskServerTime();
     if (!now.IsLoadSuc) {
-        _bus.Publish(EventTip("Server time is loading"));
+        _bus.Publish(EventTip().SetFailLoadTime());
         co_return;
     }
     _videoMarker->SetActive(_spinDb->IsNeedAd(now.UnixSecTimeStamp));
@@ -159,7 +159,7 @@ Task<void> UISpin::SpinClicked() {
     if (_isSpin) co_return;
     const ServerTimeData now = co_await TimeHelper::AskServerTime();
     if (!now.IsLoadSuc) {
-        _bus.Publish(EventTip("Server time is loading"));
+        _bus.Publish(EventTip().SetFailLoadTime());
         co_return;
     }
     // A second tap that waited for the same server time is the same request.
