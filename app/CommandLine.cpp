@@ -2,24 +2,50 @@
 
 #include <CLI/CLI.hpp>
 
+#include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <algorithm>
 #include <regex>
 
 namespace pm::app {
+namespace {
+
+constexpr uint64_t kMaxFrames = 1'000'000'000;
+constexpr int kMaxAutoplayMoves = 1'000'000;
+
+[[noreturn]] void BadUsage(const std::string& flag, const std::string& message) {
+    std::fprintf(stderr, "pathmerge: %s: %s\n", flag.c_str(), message.c_str());
+    std::exit(2);
+}
+
+// Plain decimal digits only, from `min` to `max`: no sign, no hexadecimal or octal, no wrapping.
+template <class T>
+T WholeNumber(const std::string& flag, const std::string& text, T min, T max) {
+    T value{};
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    bool digits = !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+    if (!digits || ec != std::errc() || end != text.data() + text.size() || value < min || value > max) {
+        BadUsage(flag, "expected a whole number from " + std::to_string(min) + " to " + std::to_string(max) +
+                           ", got '" + text + "'");
+    }
+    return value;
+}
+
+}  // namespace
 
 CommandLine ParseCommandLine(int argc, char** argv) {
     CommandLine c;
     CLI::App cli("Pathmerge: drag a path across equal tiles to merge them.", "pathmerge");
-    std::string size;
+    std::string size, seed, frames, autoplay;
     cli.add_flag("--headless", c.headless, "run without a window or sound, on virtual time");
     cli.add_option("--size", size, "screen size in pixels, WxH (board rows follow the shape)");
     cli.add_option("--data-dir", c.dataDir, "folder for the saved game, preferences and logs");
     cli.add_option("--settings", c.settingsFile, "settings file to use instead of settings.json in the data folder");
-    cli.add_option("--seed", c.seed, "seed of the random source")->check(CLI::NonNegativeNumber);
-    cli.add_option("--frames", c.frames, "stop after this many frames")->check(CLI::PositiveNumber);
-    cli.add_option("--autoplay", c.autoplay, "let a bot play this many moves")->check(CLI::NonNegativeNumber);
+    cli.add_option("--seed", seed, "seed of the random source");
+    cli.add_option("--frames", frames, "stop after this many frames");
+    cli.add_option("--autoplay", autoplay, "let a bot play this many moves");
     cli.add_option("--screenshot", c.screenshot, "write the last frame as a PNG");
     std::vector<std::string> shotsAt;
     cli.add_option("--screenshot-at", shotsAt, "write frame FRAME as a PNG, FRAME:FILE (repeatable)");
@@ -33,6 +59,9 @@ CommandLine ParseCommandLine(int argc, char** argv) {
         std::fprintf(stderr, "pathmerge: %s\n", e.what());
         std::exit(2);
     }
+    if (cli.count("--seed")) c.seed = WholeNumber<uint64_t>("--seed", seed, 0, UINT64_MAX);
+    if (cli.count("--frames")) c.frames = WholeNumber<uint64_t>("--frames", frames, 1, kMaxFrames);
+    if (cli.count("--autoplay")) c.autoplay = WholeNumber<int>("--autoplay", autoplay, 0, kMaxAutoplayMoves);
     if (!size.empty()) {
         std::smatch m;
         static const std::regex shape(R"((\d{2,5})x(\d{2,5}))");

@@ -91,7 +91,11 @@ int RunGame(const CommandLine& cli, const Settings& settings, const std::filesys
     if (bot && bot->Stuck()) failed = true;
 
     int status = failed ? 1 : 0;
-    if (!cli.screenshot.empty() && !engine.Screenshot(cli.screenshot)) status = 1;
+    std::string shotError;
+    if (!cli.screenshot.empty() && !engine.Screenshot(cli.screenshot, &shotError)) {
+        std::fprintf(stderr, "pathmerge: --screenshot: %s\n", shotError.c_str());
+        status = 1;
+    }
     std::cout << SummaryLine(boot.Core(), boot.Manager() && boot.Manager()->Started(), movesMerged, frames,
                              engine.Clock().RunTime()) << std::endl;
     return status;

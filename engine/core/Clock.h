@@ -4,6 +4,14 @@
 
 namespace pm {
 
+// Times from a server outside 2000-01-01 to 2100-01-01 UTC (seconds) are not believed: no calendar
+// feature means anything there, and their day numbers and dates would leave their types.
+constexpr int64_t kEarliestPlausibleUtcSeconds = 946'684'800;
+constexpr int64_t kLatestPlausibleUtcSeconds = 4'102'444'800;
+constexpr bool IsPlausibleUtcSeconds(int64_t seconds) {
+    return seconds >= kEarliestPlausibleUtcSeconds && seconds < kLatestPlausibleUtcSeconds;
+}
+
 class IClock {
 public:
     virtual ~IClock() = default;

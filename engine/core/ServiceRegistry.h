@@ -3,7 +3,7 @@
 //
 // An implementation lists its constructor parameters as `using Dependencies = std::tuple<A, B>;`
 // and receives them as references (`A&, B&`) resolved from the registry; without that list it is
-// default-constructed.
+// default-constructed. A parameter listed as `Optional<C>` is received as `C*`, null while C is unbound.
 #include "engine/core/Task.h"
 
 #include <functional>
@@ -18,6 +18,10 @@
 namespace pm {
 
 class ServiceRegistry;
+
+// Marks a constructor parameter that may be unbound (see Dependencies above).
+template <class I>
+struct Optional {};
 
 class NotBound : public std::logic_error {
 public:
@@ -125,7 +129,15 @@ private:
     }
     template <class Impl, class... Deps>
     Impl* ConstructWith(std::tuple<Deps...>*) {
-        return new Impl(Get<Deps>()...);
+        return new Impl(Dependency(static_cast<Deps*>(nullptr))...);
+    }
+    template <class D>
+    D& Dependency(D*) {
+        return Get<D>();
+    }
+    template <class I>
+    I* Dependency(Optional<I>*) {
+        return TryGet<I>();
     }
 
     void* Resolve(std::type_index type);

@@ -2,10 +2,12 @@
 
 #include "engine/core/Log.h"
 #include "engine/io/Files.h"
+#include "engine/io/WalJournal.h"
 
 #include <sqlite3.h>
 
 #include <limits>
+#include <system_error>
 
 namespace pm {
 
@@ -91,6 +93,14 @@ nlohmann::json ParseBody(const std::string& body, std::string_view collection, D
 
 // Sets a connection up and makes sure the file is a sound, writable store. SqliteError on failure.
 std::unique_ptr<SqliteDatabase> Connect(const std::filesystem::path& file) {
+    // Before SQLite sees it: it would drop such a journal, and the changes in it, without a word.
+    std::optional<std::string> refused;
+    try {
+        refused = WalJournal::RefusalReason(file);
+    } catch (const std::system_error& e) {
+        throw SqliteError(SQLITE_IOERR, e.what());
+    }
+    if (refused) throw SqliteError(SQLITE_CORRUPT, *refused + ": " + file.string());
     auto db = std::make_unique<SqliteDatabase>(file, true);
     if (db->IsReadOnly()) throw SqliteError(SQLITE_READONLY, "the file is read-only: " + file.string());
     db->SetBusyTimeout(2000);

@@ -32,8 +32,9 @@ public:
     // The member of every document that holds its key.
     static constexpr const char* kIdField = "Id";
 
-    // Opens the file, creating it when missing. A file that is not a database or is damaged is kept
-    // aside as "<file>.corrupt-<time>" (logged) and a fresh store is started in its place. Throws
+    // Opens the file, creating it when missing. A file that is not a database or is damaged, or whose
+    // journal SQLite would drop (see WalJournal), is kept aside with its journal as
+    // "<file>.corrupt-<time>" (logged) and a fresh store is started in its place. Throws
     // StoreError when the file cannot be created or written (its folder is missing or read-only).
     explicit DocumentStore(std::filesystem::path file);
     ~DocumentStore();

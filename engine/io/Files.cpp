@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
 #include <string>
@@ -41,7 +42,45 @@ private:
     int _fd;
 };
 
+void WriteAll(int fd, std::string_view contents, const std::filesystem::path& file) {
+    size_t done = 0;
+    while (done < contents.size()) {
+        ssize_t n = ::write(fd, contents.data() + done, contents.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            ThrowErrno("cannot write", file);
+        }
+        done += static_cast<size_t>(n);
+    }
+}
+
 }  // namespace
+
+std::optional<std::string> Files::ReadAtMost(const std::filesystem::path& file, size_t limit) {
+    // Non-blocking, so a FIFO in the file's place fails at once instead of waiting for a writer.
+    FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (fd.Get() < 0) ThrowErrno("cannot open", file);
+    std::string contents;
+    char chunk[65536];
+    while (contents.size() <= limit) {
+        size_t want = std::min(sizeof chunk, limit + 1 - contents.size());
+        ssize_t n = ::read(fd.Get(), chunk, want);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            ThrowErrno("cannot read", file);
+        }
+        if (n == 0) return contents;
+        contents.append(chunk, static_cast<size_t>(n));
+    }
+    return std::nullopt;
+}
+
+void Files::WriteWhole(const std::filesystem::path& file, std::string_view contents) {
+    FileDescriptor fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    if (fd.Get() < 0) ThrowErrno("cannot create", file);
+    WriteAll(fd.Get(), contents, file);
+    if (::close(fd.Release()) != 0) ThrowErrno("cannot close", file);
+}
 
 std::filesystem::path Files::KeepAside(const std::filesystem::path& file) {
     std::string base = file.string() + ".corrupt-" + UtcStamp();
@@ -57,15 +96,7 @@ void Files::WriteAtomically(const std::filesystem::path& file, std::string_view 
     try {
         FileDescriptor fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
         if (fd.Get() < 0) ThrowErrno("cannot create", temp);
-        size_t done = 0;
-        while (done < contents.size()) {
-            ssize_t n = ::write(fd.Get(), contents.data() + done, contents.size() - done);
-            if (n < 0) {
-                if (errno == EINTR) continue;
-                ThrowErrno("cannot write", temp);
-            }
-            done += static_cast<size_t>(n);
-        }
+        WriteAll(fd.Get(), contents, temp);
         if (::fsync(fd.Get()) != 0) ThrowErrno("cannot flush", temp);
         if (::close(fd.Release()) != 0) ThrowErrno("cannot close", temp);
         if (::rename(temp.c_str(), file.c_str()) != 0) ThrowErrno("cannot replace", file);

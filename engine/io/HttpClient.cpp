@@ -2,7 +2,9 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <stdexcept>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -13,7 +15,21 @@ struct HttpClient::Transfer {
     CURL* easy = nullptr;
     curl_slist* headers = nullptr;
     std::string body;
+    bool tooLarge = false;
+    std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
     char error[CURL_ERROR_SIZE] = {};
+
+    // curl's write callback; a short count makes curl end the transfer with a write error.
+    static size_t AppendBody(char* data, size_t size, size_t count, void* target) {
+        auto* transfer = static_cast<Transfer*>(target);
+        size_t bytes = size * count;
+        if (transfer->body.size() + bytes > kMaxReplyBytes) {
+            transfer->tooLarge = true;
+            return 0;
+        }
+        transfer->body.append(data, bytes);
+        return bytes;
+    }
 
     ~Transfer() {
         curl_easy_cleanup(easy);
@@ -28,11 +44,6 @@ CURLM* Multi(void* multi) { return static_cast<CURLM*>(multi); }
 void InitCurlOnce() {
     static const CURLcode rc = curl_global_init(CURL_GLOBAL_DEFAULT);
     if (rc != CURLE_OK) throw std::runtime_error(std::string("curl init failed: ") + curl_easy_strerror(rc));
-}
-
-size_t AppendBody(char* data, size_t size, size_t count, void* target) {
-    static_cast<std::string*>(target)->append(data, size * count);
-    return size * count;
 }
 
 HttpResponse Failed(std::string error) {
@@ -101,8 +112,10 @@ std::shared_ptr<HttpRequest> HttpClient::Start(const std::string& url, const std
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout.count()));
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->error);
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &AppendBody);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer->body);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::AppendBody);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
+    // Refused before reading when the server announces the size.
+    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxReplyBytes));
     if (body) {
         curl_easy_setopt(easy, CURLOPT_POST, 1L);
         curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()));
@@ -154,7 +167,10 @@ void HttpClient::Poll() {
         curl_easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &response.responseCode);
         response.body = std::move(transfer.body);
         CURLcode result = message->data.result;
-        if (result != CURLE_OK) {
+        if (transfer.tooLarge || result == CURLE_FILESIZE_EXCEEDED) {
+            response.body.clear();
+            response.error = "the reply is larger than " + std::to_string(kMaxReplyBytes) + " bytes";
+        } else if (result != CURLE_OK) {
             response.error = transfer.error[0] ? transfer.error : curl_easy_strerror(result);
         } else if (response.responseCode >= 400) {
             response.error = "HTTP error " + std::to_string(response.responseCode);
@@ -166,6 +182,19 @@ void HttpClient::Poll() {
     }
     // Completing resumes awaiters, which may start new requests: only after the bookkeeping is done.
     for (auto& [request, response] : finished) request->Finish(std::move(response));
+}
+
+void HttpClient::WaitForReplies(std::chrono::milliseconds limit) {
+    using Clock = std::chrono::steady_clock;
+    for (;;) {
+        Poll();
+        Clock::time_point now = Clock::now();
+        Clock::duration left = Clock::duration::zero();
+        for (const auto& [easy, transfer] : _transfers) left = std::max(left, transfer->started + limit - now);
+        if (left <= Clock::duration::zero()) return;
+        auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+        curl_multi_poll(Multi(_multi), nullptr, 0, static_cast<int>(std::min<int64_t>(ms, 50)), nullptr);
+    }
 }
 
 }  // namespace pm

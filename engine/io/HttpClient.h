@@ -6,6 +6,7 @@
 #include "engine/io/HttpRequest.h"
 
 #include <chrono>
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -15,6 +16,8 @@ namespace pm {
 class HttpClient {
 public:
     static constexpr std::chrono::milliseconds kDefaultTimeout{30000};
+    // No reply the game reads is near this size; a larger one ends with an error, unread.
+    static constexpr size_t kMaxReplyBytes = 1 << 20;
 
     HttpClient();
     // Stops every request still running: each reads as done with an error, and awaiters are cancelled.
@@ -38,6 +41,9 @@ public:
     void CancelAll();
     // Moves every transfer on without blocking and completes the ones that ended.
     void Poll();
+    // Polls until every transfer has ended or has run for `limit` since it started, whichever
+    // comes first; transfers past their limit go on in the background as usual.
+    void WaitForReplies(std::chrono::milliseconds limit);
     size_t PendingCount() const { return _transfers.size(); }
 
 private:

@@ -10,8 +10,9 @@ namespace pm {
 
 using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
 
-// The outcome of a request. A refused connection, a time-out or a status of 400 and above each leave
-// a non-empty error; the body is kept in every case.
+// The outcome of a request. A refused connection, a time-out, a status of 400 and above or a reply
+// over HttpClient::kMaxReplyBytes each leave a non-empty error; the body is kept in every case but
+// the last.
 struct HttpResponse {
     bool done = false;
     long responseCode = 0;

@@ -4,9 +4,7 @@
 #include "engine/io/Files.h"
 
 #include <cmath>
-#include <fstream>
 #include <limits>
-#include <sstream>
 #include <stdexcept>
 #include <system_error>
 
@@ -32,40 +30,81 @@ const std::string& CheckedText(const std::string& text) {
     return text;
 }
 
+// What a preferences file holds. A file that exists but cannot be read is an error, never "damaged":
+// moving it aside or starting over would lose balances that are still there.
+struct FileContents {
+    enum State { Missing, Valid, Damaged } state = Missing;
+    nlohmann::json values;
+    std::string problem;
+};
+
+FileContents ReadStore(const std::filesystem::path& file) {
+    FileContents contents;
+    std::error_code ec;
+    auto status = std::filesystem::status(file, ec);
+    if (status.type() == std::filesystem::file_type::not_found) return contents;
+    if (ec) throw PreferencesError("Preferences file " + file.string() + " cannot be read: " + ec.message());
+    if (!std::filesystem::is_regular_file(status))
+        throw PreferencesError("Preferences file " + file.string() + " is not a regular file");
+    std::optional<std::string> text;
+    try {
+        text = Files::ReadAtMost(file, Preferences::kMaxFileBytes);
+    } catch (const std::system_error& e) {
+        throw PreferencesError("Preferences file " + file.string() + " cannot be read: " + e.code().message());
+    }
+
+    contents.state = FileContents::Damaged;
+    if (!text) {
+        contents.problem = "is larger than " + std::to_string(Preferences::kMaxFileBytes) + " bytes";
+        return contents;
+    }
+    auto parsed = nlohmann::json::parse(*text, nullptr, false);
+    if (parsed.is_discarded()) {
+        contents.problem = "is not valid JSON";
+    } else if (!IsValidStore(parsed)) {
+        contents.problem = "does not hold a preferences object";
+    } else {
+        contents.state = FileContents::Valid;
+        contents.values = std::move(parsed);
+    }
+    return contents;
+}
+
 }  // namespace
 
 Preferences::Preferences(std::filesystem::path file) : _path(std::move(file)) { Load(); }
 
-void Preferences::Load() {
-    std::error_code ec;
-    if (!std::filesystem::exists(_path, ec) && !ec) return;
+std::filesystem::path Preferences::BackupPath() const { return _path.string() + ".bak"; }
 
-    std::string problem;
-    std::ifstream in(_path, std::ios::binary);
-    if (!in) {
-        problem = "cannot be read";
-    } else {
-        std::stringstream text;
-        text << in.rdbuf();
-        auto parsed = nlohmann::json::parse(text.str(), nullptr, false);
-        if (in.bad()) {
-            problem = "cannot be read";
-        } else if (parsed.is_discarded()) {
-            problem = "is not valid JSON";
-        } else if (!IsValidStore(parsed)) {
-            problem = "does not hold a preferences object";
-        } else {
-            _values = std::move(parsed);
-            return;
-        }
+void Preferences::Load() {
+    FileContents main = ReadStore(_path);
+    if (main.state == FileContents::Missing) return;
+    if (main.state == FileContents::Valid) {
+        _values = std::move(main.values);
+        return;
     }
     try {
         auto aside = Files::KeepAside(_path);
-        Log::Error("Preferences file {} {}; kept it as {} and started empty", _path.string(), problem, aside.string());
+        Log::Error("Preferences file {} {}; kept it as {}", _path.string(), main.problem, aside.string());
     } catch (const std::filesystem::filesystem_error& e) {
         _mustNotOverwrite = true;
         Log::Error("Preferences file {} {} and cannot be moved aside ({}); it will not be overwritten",
-                   _path.string(), problem, e.what());
+                   _path.string(), main.problem, e.what());
+    }
+    FileContents backup;
+    try {
+        backup = ReadStore(BackupPath());
+    } catch (const PreferencesError& e) {
+        backup.problem = e.what();
+    }
+    if (backup.state == FileContents::Valid) {
+        _values = std::move(backup.values);
+        Log::Error("Preferences restored from the last good copy {}", BackupPath().string());
+        // At once: until the file is back, a kill would leave no preferences file and so an empty store.
+        Save();
+    } else {
+        Log::Error("Preferences started empty: no good copy at {} ({})", BackupPath().string(),
+                   backup.problem.empty() ? "missing" : backup.problem);
     }
 }
 
@@ -112,13 +151,20 @@ bool Preferences::Save() {
         Log::Error("Preferences not saved: {} is damaged and was not moved aside", _path.string());
         return false;
     }
+    std::string text = _values.dump(1);
     try {
-        Files::WriteAtomically(_path, _values.dump(1));
-        return true;
+        Files::WriteAtomically(_path, text);
     } catch (const std::system_error& e) {
         Log::Error("Preferences not saved to {}: {}", _path.string(), e.what());
         return false;
     }
+    // The values are safe in the file; a missing copy only weakens the next restore.
+    try {
+        Files::WriteAtomically(BackupPath(), text);
+    } catch (const std::system_error& e) {
+        Log::Error("Preferences copy not saved to {}: {}", BackupPath().string(), e.what());
+    }
+    return true;
 }
 
 }  // namespace pm

@@ -24,8 +24,8 @@ public:
     virtual SDL_Renderer* Renderer() = 0;
     // Shows what was drawn this frame (headless: keeps it for a screenshot).
     virtual void Present() = 0;
-    // Writes the last drawn frame as a PNG; false with the reason logged on failure.
-    virtual bool SaveScreenshot(const std::filesystem::path& file) = 0;
+    // Writes the last drawn frame as a PNG; throws std::runtime_error with the reason on failure.
+    virtual void SaveScreenshot(const std::filesystem::path& file) = 0;
 };
 
 }  // namespace pm

@@ -1,5 +1,6 @@
 #include "engine/platform/Engine.h"
 
+#include "engine/core/Log.h"
 #include "engine/platform/HeadlessBackend.h"
 #include "engine/platform/SdlBackend.h"
 
@@ -7,9 +8,7 @@
 #include <SDL_image.h>
 #include <SDL_ttf.h>
 
-#include <chrono>
 #include <stdexcept>
-#include <thread>
 
 namespace pm {
 
@@ -92,13 +91,9 @@ bool Engine::Frame(bool draw) {
     _tweener.Update(_clock->FrameTime());
     _http->Poll();
     // On virtual time the network must look instant, or time-outs and retries would run ahead of
-    // real replies: a headless frame waits for the replies in flight (each bounded by its time-out).
-    if (_backend->Headless()) {
-        while (_http->PendingCount() > 0) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            _http->Poll();
-        }
-    }
+    // real replies: a headless frame waits for the replies in flight. A server slower than the
+    // limit is left to answer in the background, so it cannot hold a short run for its time-outs.
+    if (_backend->Headless()) _http->WaitForReplies(kHeadlessReplyWait);
     if (draw) Draw();
     return keepRunning;
 }
@@ -121,10 +116,17 @@ void Engine::CancelPendingWork() {
     _http->CancelAll();
 }
 
-bool Engine::Screenshot(const std::filesystem::path& file) {
+bool Engine::Screenshot(const std::filesystem::path& file, std::string* error) {
     // Read back before presenting: after a present the window's back buffer is undefined.
     _renderer->Render(*_world, *_camera, *_ui, *_uiCamera, _clearColor);
-    bool ok = _backend->SaveScreenshot(file);
+    bool ok = true;
+    try {
+        _backend->SaveScreenshot(file);
+    } catch (const std::runtime_error& e) {
+        Log::Error("screenshot not written: {}", e.what());
+        if (error) *error = e.what();
+        ok = false;
+    }
     _backend->Present();
     return ok;
 }

@@ -19,6 +19,7 @@
 #include "engine/scene/Node.h"
 #include "engine/tween/Tweener.h"
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 
@@ -69,8 +70,9 @@ public:
 
     // Runs one frame; draws it when `draw` is set. False once the user has asked to quit.
     bool Frame(bool draw);
-    // Draws the current scene and writes it as a PNG.
-    bool Screenshot(const std::filesystem::path& file);
+    // Draws the current scene and writes it as a PNG. On failure logs the reason, puts it in
+    // `error` when given, and returns false.
+    bool Screenshot(const std::filesystem::path& file, std::string* error = nullptr);
     // Ends every task waiting on a tween, a delay, a frame or a web reply with TaskCancelled, so that
     // nothing resumes into game objects about to be destroyed. Call before destroying the game.
     void CancelPendingWork();
@@ -101,6 +103,8 @@ private:
     std::unique_ptr<SceneRenderer> _renderer;
     Rgba _clearColor;
     static constexpr uint64_t kMinFrameMs = 16;
+    // Real time a headless run waits for one reply before it lets virtual time run on without it.
+    static constexpr std::chrono::milliseconds kHeadlessReplyWait{1000};
     uint64_t _lastPresentMs = 0;
 };
 

@@ -17,7 +17,7 @@ public:
     void SetTextInputActive(bool) override {}
     SDL_Renderer* Renderer() override { return _target.Renderer(); }
     void Present() override {}
-    bool SaveScreenshot(const std::filesystem::path& file) override;
+    void SaveScreenshot(const std::filesystem::path& file) override;
     const Offscreen& Target() const { return _target; }
 
 private:

@@ -1,6 +1,8 @@
 #include "engine/platform/Offscreen.h"
 
-#include <SDL_image.h>
+#include "engine/platform/PngFile.h"
+
+#include <SDL.h>
 
 #include <stdexcept>
 #include <string>
@@ -24,8 +26,7 @@ Offscreen::~Offscreen() {
 
 void Offscreen::SavePng(const std::filesystem::path& file) const {
     SDL_RenderFlush(_renderer);
-    if (IMG_SavePNG(_surface, file.string().c_str()) != 0)
-        throw std::runtime_error("cannot write " + file.string() + ": " + IMG_GetError());
+    WritePng(_surface, file);
 }
 
 SDL_Color Offscreen::Pixel(int x, int y) const {

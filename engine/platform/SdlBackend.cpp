@@ -1,10 +1,11 @@
 #include "engine/platform/SdlBackend.h"
 
 #include "engine/core/Log.h"
+#include "engine/platform/PngFile.h"
 
 #include <SDL.h>
-#include <SDL_image.h>
 
+#include <memory>
 #include <stdexcept>
 
 namespace pm {
@@ -95,13 +96,12 @@ bool SdlBackend::PumpEvents(Pointer& pointer, TextInput& text) {
 
 void SdlBackend::Present() { SDL_RenderPresent(_renderer); }
 
-bool SdlBackend::SaveScreenshot(const std::filesystem::path& file) {
-    SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, _width, _height, 32, SDL_PIXELFORMAT_RGBA32);
-    bool ok = shot && SDL_RenderReadPixels(_renderer, nullptr, SDL_PIXELFORMAT_RGBA32, shot->pixels, shot->pitch) == 0 &&
-              IMG_SavePNG(shot, file.c_str()) == 0;
-    if (!ok) Log::Error("cannot write screenshot {}: {}", file.string(), SDL_GetError());
-    if (shot) SDL_FreeSurface(shot);
-    return ok;
+void SdlBackend::SaveScreenshot(const std::filesystem::path& file) {
+    std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)> shot(
+        SDL_CreateRGBSurfaceWithFormat(0, _width, _height, 32, SDL_PIXELFORMAT_RGBA32), &SDL_FreeSurface);
+    if (!shot || SDL_RenderReadPixels(_renderer, nullptr, SDL_PIXELFORMAT_RGBA32, shot->pixels, shot->pitch) != 0)
+        throw std::runtime_error("cannot read the window back for " + file.string() + ": " + SDL_GetError());
+    WritePng(shot.get(), file);
 }
 
 }  // namespace pm

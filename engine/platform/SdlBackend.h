@@ -22,7 +22,7 @@ public:
     void SetTextInputActive(bool active) override;
     SDL_Renderer* Renderer() override { return _renderer; }
     void Present() override;
-    bool SaveScreenshot(const std::filesystem::path& file) override;
+    void SaveScreenshot(const std::filesystem::path& file) override;
 
 private:
     Vec2 ToPixels(float windowX, float windowY) const;

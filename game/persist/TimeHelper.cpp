@@ -53,7 +53,10 @@ Task<ServerTimeData> TimeHelper::LodingServerTime() {
     try {
         auto body = nlohmann::json::parse(request->Body());
         int64_t ms = body.at("timestamp").get<int64_t>();
-        GameStartStamp = static_cast<int64_t>(std::trunc(ms * 0.001));
+        auto seconds = static_cast<int64_t>(std::trunc(ms * 0.001));
+        if (!IsPlausibleUtcSeconds(seconds))
+            throw std::out_of_range("\"timestamp\" " + std::to_string(ms) + " is not a plausible time");
+        GameStartStamp = seconds;
     } catch (const std::exception& e) {
         Log::Error("TimeHelper: server time reply is not valid: {}", e.what());
         co_return ServerTimeData{};

@@ -23,6 +23,8 @@ std::string_view NumberBody(std::string_view text) {
 }  // namespace
 
 bool RdmBase::CheckEmail(const std::string& email) {
+    // std::regex recurses once per character: a long enough text overflows the stack.
+    if (email.size() > kMaxEmailLength) return false;
     static const std::regex pattern(
         R"(^([a-zA-Z0-9_\-\.]+)@((\[[0-9]{1,3}\.[0-9]{1,3}\.[0-9]{1,3}\.)|(([a-zA-Z0-9\-]+\.)+))([a-zA-Z]{2,4}|[0-9]{1,3})(\]?)$)");
     return std::regex_match(email, pattern);

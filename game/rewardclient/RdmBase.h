@@ -2,6 +2,7 @@
 // Small helpers of the reward client: account check, condition operators, number and time formats,
 // the wire encryption and its "rdm:" log lines.
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -13,7 +14,10 @@ class RdmBase final {
 public:
     RdmBase() = delete;
 
-    // The whole text is an e-mail address of the accepted shape.
+    // The longest address mail systems take.
+    static constexpr size_t kMaxEmailLength = 254;
+
+    // The whole text is an e-mail address of the accepted shape, of at most kMaxEmailLength characters.
     static bool CheckEmail(const std::string& email);
     // "lessThan" ≤, "moreThan" ≥, "less" <, "more" >, "equal" =; any other operator is false.
     static bool JudgeOp(int ori, std::string_view op, int value);

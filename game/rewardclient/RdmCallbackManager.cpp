@@ -1,5 +1,6 @@
 #include "game/rewardclient/RdmCallbackManager.h"
 
+#include "engine/core/Clock.h"
 #include "engine/core/Log.h"
 #include "game/rewardclient/RdmBase.h"
 
@@ -161,7 +162,13 @@ Task<void> RdmCallbackManager::RunTimestamp(std::string url, std::weak_ptr<const
         if (fail) fail(-1, "time reply has no integer \"timestamp\"");
         co_return;
     }
-    if (success) success(reply["timestamp"].get<int64_t>() / 1000);
+    // An unsigned value beyond int64 wraps negative here, and so is refused with the rest.
+    int64_t seconds = reply["timestamp"].get<int64_t>() / 1000;
+    if (!IsPlausibleUtcSeconds(seconds)) {
+        if (fail) fail(-1, "time reply \"timestamp\" is not a plausible time: " + reply["timestamp"].dump());
+        co_return;
+    }
+    if (success) success(seconds);
 }
 
 }  // namespace pm::RdmNS

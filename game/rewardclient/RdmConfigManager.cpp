@@ -7,9 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
+#include <system_error>
 
 namespace pm::RdmNS {
 namespace {
@@ -213,14 +212,21 @@ Task<void> RdmConfigManager::Run(InitInfo info, LoadConfigFinish finish) {
 
 std::optional<RdmConfig> RdmConfigManager::LoadFromFile() const {
     Log::Info("load config from file {}", kFileName);
-    std::ifstream in(_cacheFile, std::ios::binary);
-    std::stringstream text;
-    if (in) text << in.rdbuf();
-    if (!in || in.bad()) {
+    // The file holds one decrypted reply, never more than a reply's cap; a larger one is not ours.
+    std::optional<std::string> text;
+    try {
+        text = Files::ReadAtMost(_cacheFile, HttpClient::kMaxReplyBytes);
+    } catch (const std::system_error& e) {
         Log::Error("load from file error");
+        if (e.code() != std::errc::no_such_file_or_directory) Log::Error("{}", e.what());
         return std::nullopt;
     }
-    auto config = Parse(text.str());
+    if (!text) {
+        Log::Error("load from file error");
+        Log::Error("{} is larger than {} bytes", _cacheFile.string(), HttpClient::kMaxReplyBytes);
+        return std::nullopt;
+    }
+    auto config = Parse(*text);
     if (!config) {
         Log::Error("parse file error");
         return std::nullopt;

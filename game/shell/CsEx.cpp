@@ -1,5 +1,7 @@
 #include "game/shell/CsEx.h"
 
+#include <spdlog/fmt/fmt.h>
+
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -59,5 +61,7 @@ std::string CsEx::FormatCash(float cash, bool needSign) {
 }
 
 std::string CsEx::FormatNumber(double value, int decimals) { return FormatGrouped(value, decimals); }
+
+std::string CsEx::DefaultNumber(float value) { return fmt::format("{}", value); }
 
 }  // namespace pm

@@ -25,8 +25,9 @@
 #include "game/persist/GlobalController.h"
 #include "game/persist/TimeHelper.h"
 #include "game/prize/IphoneDbController.h"
-#include "game/reward/IEffect.h"
+#include "game/reward/EffectController.h"
 #include "game/reward/FxController.h"
+#include "game/reward/RewardAnimationController.h"
 #include "game/shell/EventTip.h"
 #include "game/shell/Events.h"
 #include "game/spin/SpinDbController.h"
@@ -38,6 +39,7 @@
 #include "game/ui/SettingUIController.h"
 #include "game/ui/TipUIController.h"
 #include "game/ui/ThemeController.h"
+#include "game/wallet/RdmUIController.h"
 #include "game/wallet/WalletDbController.h"
 
 #include <cstdio>
@@ -91,11 +93,14 @@ void GameManager::BindTable() {
     _registry.Bind<ITouch, TouchController>();
     _registry.Bind<IResolution, ResolutionController>();
     _registry.Bind<ITheme, ThemeController>();
+    _registry.Bind<IRewardAnimationCon, RewardAnimationController>();
+    _registry.Bind<IEffect, EffectController>();
     _registry.Bind<INoviceUI, NoviceUIController>();
     _registry.Bind<IGameUI, GameUIController>();
     _registry.Bind<ISettingUI, SettingUIController>();
     _registry.Bind<IResetUI, ResetUIController>();
     _registry.Bind<ILoadUI, LoadUIController>();
+    _registry.Bind<IPPUI, RdmUIController>();
     _registry.Bind<ITipUI, TipUIController>();
     _registry.Bind<IStage, StageController>();
     _registry.Bind<TouchHandler, StageTouch>();
@@ -128,6 +133,7 @@ void GameManager::CreateInOrder() {
     _registry.Get<IGameUI>();
     _registry.Get<ISettingUI>();
     _registry.Get<IResetUI>();
+    _registry.Get<IPPUI>();
     _registry.Get<ILoadUI>();
     _registry.Get<ITipUI>();
     _registry.Get<IStage>();
@@ -140,7 +146,7 @@ void GameManager::CreateInOrder() {
     _registry.Get<ShuffleHandler>();
     _registry.Get<FilterHandler>();
     _registry.Get<DoubleHandler>();
-    _registry.TryGet<IEffect>();
+    _registry.Get<IEffect>();
     _registry.Get<ICommand>();
     _registry.Get<ISpinDb>();
 }
@@ -161,7 +167,7 @@ Task<void> GameManager::LoadAsync() {
         preloads.push_back(_registry.Get<INode>().PreLoad(row * 5, 5, 5, row));
         preloads.push_back(_registry.Get<ILine>().PreLoad(row * 5, 5, row, 5));
         preloads.push_back(_registry.Get<IAudio>().PreLoad(6, 1));
-        if (auto* effect = _registry.TryGet<IEffect>()) preloads.push_back(effect->PreLoad());
+        preloads.push_back(_registry.Get<IEffect>().PreLoad());
         preloads.push_back(_registry.Get<IResolution>().PreLoad());
         preloads.push_back(_registry.Get<ITheme>().PreLoad());
         co_await WhenAll(std::move(preloads));
@@ -173,6 +179,7 @@ Task<void> GameManager::LoadAsync() {
         if (_registry.Get<IGlobal>().IsNeedNovice()) co_await _registry.Get<INoviceUI>().PreLoad(true);
         co_await _registry.Get<IGameUI>().PreLoad(true);
         co_await _registry.Get<ILoadUI>().PreLoad(true);
+        co_await _registry.Get<IPPUI>().PreLoad(false);
 
         step = "start";
         CheckedStart();

@@ -1,6 +1,7 @@
 #pragma once
 // The build settings of the game: server addresses, the reward client's key, advert and
 // attribution simulation, device identity. Read from settings.json; command-line flags override.
+#include <cstddef>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -31,6 +32,9 @@ struct DeviceSettings {
 };
 
 struct Settings {
+    // A settings file is a few hundred bytes; anything past this is not one.
+    static constexpr size_t kMaxFileBytes = 1 << 20;
+
     std::string rewardServerUrl = "http://127.0.0.1:8787";
     std::string timeServerUrl = "http://127.0.0.1:8787";
     std::string rewardKey = "Qw7rTp2Lm9Zc4Vb8";
@@ -38,8 +42,9 @@ struct Settings {
     AttributionSettings attribution;
     DeviceSettings device;
 
-    // Missing members keep their defaults; a file that does not parse, or a member of the wrong
-    // type, throws SettingsError naming the file, the line and the reason.
+    // Missing members keep their defaults. A file that is not a regular file of at most
+    // kMaxFileBytes, does not parse (the error names the file and the line), has a member of the
+    // wrong type, or a value outside its meaning (the error names the key) throws SettingsError.
     static Settings Load(const std::filesystem::path& file);
     static Settings Parse(const std::string& text, const std::string& origin);
 };

@@ -12,6 +12,30 @@
 
 namespace pm {
 
+// One loaded panel: its template key, the root of its instance under the UI canvas and the panel object.
+template <class T>
+struct PanelInstance {
+    std::string Asset;
+    NodeHandle Root;
+    std::unique_ptr<T> UI;
+};
+
+// Loads the template "UI/<T::kUIName>" under the UI canvas, active exactly when `visible`, and builds T(root,
+// registry) on it with the template's "anim" settings. Both pointers must outlive the load.
+template <class T>
+Task<PanelInstance<T>> InstantiatePanel(AssetLoader* vfs, ServiceRegistry* registry, bool visible) {
+    std::string key = GameConst::GetUIPath<T>();
+    std::unique_ptr<Node> instance = co_await vfs->InstantiateAsync(key);
+    Node& canvas = registry->Get<SceneRoots>().ui;
+    instance->size = canvas.size;
+    Node& root = canvas.AddChild(std::move(instance));
+    root.SetActive(visible);
+    PanelInstance<T> panel{key, root.Handle(), std::make_unique<T>(root, *registry)};
+    if constexpr (std::is_base_of_v<BaseUI, T>)
+        panel.UI->AnimData = BaseAnimData::FromTemplate(vfs->TemplateData(key, "anim"), root);
+    co_return std::move(panel);
+}
+
 // T is the panel class: constructed as T(root, registry) on the root of its template's instance.
 template <class T>
 class UIController {
@@ -45,17 +69,10 @@ protected:
     // Loads the panel's template under the UI canvas, active exactly when `visible`; Init waits for the first
     // Show. The template's "anim" member gives the panel's animation settings.
     Task<void> LoadPanel(bool visible) {
-        std::string key = GameConst::GetUIPath<T>();
-        std::unique_ptr<Node> instance = co_await Vfs->InstantiateAsync(key);
-        Asset = key;
-        Node& canvas = _registry.Get<SceneRoots>().ui;
-        instance->size = canvas.size;
-        Node& root = canvas.AddChild(std::move(instance));
-        _root = root.Handle();
-        root.SetActive(visible);
-        UI = std::make_unique<T>(root, _registry);
-        if constexpr (std::is_base_of_v<BaseUI, T>)
-            UI->AnimData = BaseAnimData::FromTemplate(Vfs->TemplateData(key, "anim"), root);
+        PanelInstance<T> panel = co_await InstantiatePanel<T>(Vfs, &_registry, visible);
+        Asset = panel.Asset;
+        _root = panel.Root;
+        UI = std::move(panel.UI);
     }
 
     ServiceRegistry& _registry;

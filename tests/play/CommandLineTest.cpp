@@ -67,6 +67,16 @@ TEST(CommandLine, BadUsageExitsWithTwoNamingTheFlag) {
         {{"--size", "00x00"}, "--size"},
         {{"--frames", "-3"}, "--frames"},
         {{"--seed", "x"}, "--seed"},
+        {{"--seed", "99999999999999999999"}, "--seed"},
+        {{"--seed", "-1"}, "--seed"},
+        {{"--seed", "0x10"}, "--seed"},
+        {{"--frames", "0"}, "--frames"},
+        {{"--frames", "99999999999"}, "--frames"},
+        {{"--autoplay", "0x5"}, "--autoplay"},
+        {{"--autoplay", "99999999999"}, "--autoplay"},
+        {{"--autoplay", "+3"}, "--autoplay"},
+        {{"--size", "99999x99999"}, "--size"},
+        {{"--size", "1080x1920x"}, "--size"},
     };
     for (auto& c : cases) {
         std::vector<std::string> argv = {GameBinary(), "--headless", "--data-dir", dir.Path().string()};
@@ -85,6 +95,54 @@ TEST(CommandLine, SettingsThatDoNotParseExitWithTwoNamingFileAndLine) {
                          dir.Path().string()});
     EXPECT_EQ(r.status, 2);
     EXPECT_NE(r.err.find(file.string() + ":3"), std::string::npos) << r.err;
+}
+
+TEST(CommandLine, SettingsOutOfRangeOrNotAFileExitWithTwo) {
+    TempDir dir;
+    struct Case {
+        std::string contents;  // "" runs against /dev/zero
+        std::string mentions;  // "@" stands for the file's path
+    };
+    const Case cases[] = {
+        {"{\n  \"ads\": {\n    \"fillRate\": 1e400\n  }\n}\n", "@:3: number overflow"},
+        {R"({"ads": {"fillRate": -1}})", "\"ads.fillRate\""},
+        {R"({"attribution": {"delaySeconds": 1e12}})", "\"attribution.delaySeconds\""},
+        {"", "/dev/zero: is not a regular file"},
+    };
+    for (const auto& c : cases) {
+        auto file = dir / "settings.json";
+        std::ofstream(file, std::ios::trunc) << c.contents;
+        std::string path = c.contents.empty() ? "/dev/zero" : file.string();
+        auto r = RunProcess({GameBinary(), "--headless", "--frames", "1", "--settings", path, "--data-dir",
+                             dir.Path().string()});
+        std::string mentions = c.mentions;
+        if (auto at = mentions.find('@'); at != std::string::npos) mentions.replace(at, 1, path);
+        EXPECT_EQ(r.status, 2) << c.mentions << ": " << r.err;
+        EXPECT_NE(r.err.find(mentions), std::string::npos) << r.err;
+    }
+}
+
+TEST(CommandLine, AScreenshotThatCannotBeWrittenFailsTheRunWithTheReason) {
+    TempDir dir;
+    for (std::string shot : {std::string("/dev/full"), (dir / "missing" / "out.png").string()}) {
+        auto r = RunProcess({GameBinary(), "--headless", "--frames", "2", "--screenshot", shot, "--data-dir",
+                             (dir / "data").string()});
+        EXPECT_EQ(r.status, 1) << shot;
+        EXPECT_NE(r.err.find("--screenshot"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(shot), std::string::npos) << r.err;
+        EXPECT_EQ(LastJsonLine(r.out)["frames"], 2) << shot;
+    }
+}
+
+TEST(CommandLine, PreferencesThatCannotBeReadFailTheRunAndAreLeftAlone) {
+    TempDir dir;
+    std::filesystem::create_directories(dir / "preferences.json" / "inside");
+    auto r = RunProcess({GameBinary(), "--headless", "--frames", "2", "--data-dir", dir.Path().string()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find((dir / "preferences.json").string()), std::string::npos) << r.err;
+    EXPECT_TRUE(std::filesystem::exists(dir / "preferences.json" / "inside"));
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+        EXPECT_EQ(entry.path().filename().string().find("corrupt"), std::string::npos) << entry.path();
 }
 
 TEST(CommandLine, AStoreThatCannotBeOpenedIsReportedAndTheRunFails) {

@@ -30,6 +30,17 @@ struct StageLike : IStageLike {
     ILevelLike& _level;
 };
 
+struct IOptionalStageLike {
+    virtual ~IOptionalStageLike() = default;
+    virtual int LevelSeen() const = 0;
+};
+struct OptionalStageLike : IOptionalStageLike {
+    using Dependencies = std::tuple<Optional<ILevelLike>>;
+    explicit OptionalStageLike(ILevelLike* level) : _level(level) {}
+    int LevelSeen() const override { return _level ? _level->Level() : -1; }
+    ILevelLike* _level;
+};
+
 struct Provider : IServiceProvider {
     std::string name;
     bool fail;
@@ -57,6 +68,17 @@ TEST(ServiceRegistry, LazySingletonWithConstructorInjection) {
     EXPECT_EQ(LevelLike::constructed, 1);
     EXPECT_EQ(&r.Get<ILevelLike>(), &r.Get<ILevelLike>());
     EXPECT_EQ(LevelLike::constructed, 1);
+}
+
+TEST(ServiceRegistry, OptionalDependencyIsNullWhileUnboundAndTheSingletonOnceBound) {
+    ServiceRegistry without;
+    without.Bind<IOptionalStageLike, OptionalStageLike>();
+    EXPECT_EQ(without.Get<IOptionalStageLike>().LevelSeen(), -1);
+
+    ServiceRegistry with;
+    with.Bind<ILevelLike, LevelLike>();
+    with.Bind<IOptionalStageLike, OptionalStageLike>();
+    EXPECT_EQ(with.Get<IOptionalStageLike>().LevelSeen(), 7);
 }
 
 TEST(ServiceRegistry, UnboundInterfaceAnswersNotBound) {

@@ -196,6 +196,61 @@ TEST_F(DocumentStoreTest, ADamagedFileIsKeptAsideAndAFreshStoreStarts) {
     }
 }
 
+// The files a kill leaves: the store as of the last checkpoint, and a journal with every later update.
+struct CrashImage {
+    std::string store, journal;
+};
+
+CrashImage KilledWithUpdatesInTheJournal(const std::filesystem::path& data) {
+    DocumentStore store(data);
+    Collection<Saved> saved(store, "Saved");
+    saved.Insert(Saved{1, 0, "first"});
+    for (int i = 1; i <= 5; ++i) saved.Update(Saved{1, i, "update " + std::to_string(i)});
+    return {ReadFile(data), ReadFile(data.string() + "-wal")};
+}
+
+TEST_F(DocumentStoreTest, AJournalThatSQLiteWouldDropIsKeptAsideWithItsStore) {
+    struct Case {
+        const char* name;
+        std::function<void(CrashImage&)> damage;
+        bool damaged;
+    };
+    const Case cases[] = {
+        {"intact", [](CrashImage&) {}, false},
+        {"empty store beside a live journal", [](CrashImage& image) { image.store.clear(); }, true},
+        {"journal header overwritten", [](CrashImage& image) { image.journal.replace(0, 16, 16, '\xA5'); }, true},
+        {"journal header checksum wrong", [](CrashImage& image) { image.journal[31] ^= 1; }, true},
+        {"journal shorter than its header", [](CrashImage& image) { image.journal.resize(20); }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir caseDir;
+        auto data = caseDir / "Data.db";
+        CrashImage image = KilledWithUpdatesInTheJournal(data);
+        ASSERT_GT(image.journal.size(), 32u);
+        c.damage(image);
+        WriteFile(data, image.store);
+        WriteFile(data.string() + "-wal", image.journal);
+
+        Log::Capture log;
+        DocumentStore store(data);
+        auto record = Collection<Saved>(store, "Saved").FindById(1);
+        auto copies = CorruptCopies(caseDir.Path());
+        if (!c.damaged) {
+            ASSERT_TRUE(record);
+            EXPECT_EQ(record->Counter, 5);
+            EXPECT_TRUE(copies.empty());
+            continue;
+        }
+        EXPECT_FALSE(record);
+        ASSERT_EQ(copies.size(), 1u);
+        EXPECT_EQ(ReadFile(copies[0]), image.store);
+        EXPECT_EQ(ReadFile(copies[0].string() + "-wal"), image.journal);
+        EXPECT_TRUE(log.ContainsError(data.string()));
+        EXPECT_TRUE(log.ContainsError(copies[0].string()));
+    }
+}
+
 TEST_F(DocumentStoreTest, AFolderThatCannotBeWrittenFailsToOpenAndSaysSo) {
     WriteFile(dir / "plain-file", "x");
     for (const auto& path : {dir / "plain-file" / "Data.db", dir / "missing" / "Data.db"}) {

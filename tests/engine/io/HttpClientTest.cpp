@@ -45,6 +45,22 @@ protected:
             _wake.wait_for(lock, 10s, [this] { return _stopping; });
             res.set_content("late", "text/plain");
         });
+        // Bodies of a given size, announced or chunked.
+        routes.Get(R"(/bytes/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
+            res.set_content(std::string(std::stoul(req.matches[1]), 'x'), "text/plain");
+        });
+        routes.Get(R"(/chunked/(\d+))", [](const httplib::Request& req, httplib::Response& res) {
+            size_t total = std::stoul(req.matches[1]);
+            res.set_chunked_content_provider("text/plain", [total, sent = size_t{0}](size_t, httplib::DataSink& sink) mutable {
+                if (sent >= total) {
+                    sink.done();
+                    return true;
+                }
+                std::string chunk(std::min<size_t>(65536, total - sent), 'x');
+                sent += chunk.size();
+                return sink.write(chunk.data(), chunk.size());
+            });
+        });
         server.Start();
     }
     void TearDown() override {
@@ -149,6 +165,49 @@ TEST_F(HttpClientTest, ClosingTheClientEndsRequestsAndCancelsTheirAwaiters) {
     ASSERT_TRUE(task.IsDone());
     EXPECT_FALSE(resumed);
     EXPECT_THROW(task.Get(), TaskCancelled);
+}
+
+TEST_F(HttpClientTest, RepliesOverTheCapEndWithAnErrorAndAreNotKept) {
+    const size_t cap = HttpClient::kMaxReplyBytes;
+    struct Case {
+        std::string path;
+        bool fits;
+    };
+    const Case cases[] = {
+        {"/bytes/" + std::to_string(cap), true},
+        {"/bytes/" + std::to_string(cap + 1), false},
+        {"/chunked/" + std::to_string(cap), true},
+        {"/chunked/" + std::to_string(cap + 1), false},
+        {"/chunked/" + std::to_string(50 * cap), false},
+    };
+    for (const auto& c : cases) {
+        auto request = client.Get(Url(c.path));
+        PollUntil(client, [&] { return request->IsDone(); });
+        if (c.fits) {
+            EXPECT_TRUE(request->Response().Succeeded()) << c.path << ": " << request->Error();
+            EXPECT_EQ(request->Body().size(), cap) << c.path;
+        } else {
+            EXPECT_NE(request->Error().find("larger than"), std::string::npos) << c.path << ": " << request->Error();
+            EXPECT_EQ(request->Body(), "") << c.path;
+        }
+    }
+}
+
+TEST_F(HttpClientTest, WaitingForRepliesGivesUpOnASlowServerAndLeavesItsRequestRunning) {
+    auto slow = client.Get(Url("/slow"), {}, 8s);
+    auto fast = client.Get(Url("/hello"));
+    client.WaitForReplies(200ms);
+    EXPECT_TRUE(fast->IsDone());
+    EXPECT_TRUE(fast->Response().Succeeded());
+    EXPECT_FALSE(slow->IsDone());
+    EXPECT_EQ(client.PendingCount(), 1u);
+
+    // A request that has been waited for its share is not waited for again.
+    client.WaitForReplies(200ms);
+    EXPECT_FALSE(slow->IsDone());
+    client.CancelAll();
+    EXPECT_TRUE(slow->IsDone());
+    EXPECT_NE(slow->Error(), "");
 }
 
 }  // namespace

@@ -103,6 +103,68 @@ TEST_F(PreferencesTest, AnUnreadableFileIsKeptAsideReportedAndNotOverwritten) {
     }
 }
 
+TEST_F(PreferencesTest, ADamagedFileIsReplacedByTheLastGoodCopy) {
+    const std::string damages[] = {"", "{\"RDM_cash_amount_PayPal\": 7.2", "\x89PNG binary",
+                                   "[" + std::string(Preferences::kMaxFileBytes, ' ') + "]"};
+    for (const auto& bad : damages) {
+        SCOPED_TRACE(bad.substr(0, 40));
+        test::TempDir caseDir;
+        auto path = caseDir / "prefs.json";
+        {
+            Preferences prefs(path);
+            prefs.SetFloat("RDM_cash_amount_PayPal", 7.25f);
+            prefs.SetString("device_id", "d-1");
+            ASSERT_TRUE(prefs.Save());
+        }
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << bad;
+
+        Log::Capture log;
+        Preferences prefs(path);
+        EXPECT_EQ(prefs.GetFloat("RDM_cash_amount_PayPal"), 7.25f);
+        EXPECT_EQ(prefs.GetString("device_id"), "d-1");
+        EXPECT_TRUE(log.ContainsError(prefs.BackupPath().string()));
+        int aside = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(caseDir.Path()))
+            aside += entry.path().filename().string().starts_with("prefs.json.corrupt-");
+        EXPECT_EQ(aside, 1);
+        EXPECT_EQ(Preferences(path).GetString("device_id"), "d-1");
+
+        prefs.SetInt("later", 1);
+        ASSERT_TRUE(prefs.Save());
+        EXPECT_EQ(ReadFile(path), ReadFile(prefs.BackupPath()));
+        EXPECT_EQ(Preferences(path).GetFloat("RDM_cash_amount_PayPal"), 7.25f);
+    }
+}
+
+TEST_F(PreferencesTest, ADamagedFileWithoutAGoodCopyStartsEmpty) {
+    std::ofstream(file, std::ios::binary) << "{\"a\": 1";
+    std::ofstream(dir / "prefs.json.bak", std::ios::binary) << "also damaged";
+    Log::Capture log;
+    Preferences prefs(file);
+    EXPECT_FALSE(prefs.HasKey("a"));
+    EXPECT_TRUE(log.ContainsError("started empty"));
+}
+
+TEST_F(PreferencesTest, AFileThatCannotBeReadIsAnErrorAndIsLeftAsItIs) {
+    std::filesystem::create_directory(file);
+    EXPECT_THROW(Preferences{file}, PreferencesError);
+    EXPECT_TRUE(std::filesystem::is_directory(file));
+    std::filesystem::remove(file);
+
+    std::ofstream(file) << R"({"RDM_cash_amount_PayPal": 7.25})";
+    std::filesystem::permissions(file, std::filesystem::perms::none);
+    if (geteuid() == 0) GTEST_SKIP() << "permissions do not stop root from reading";
+    try {
+        Preferences prefs(file);
+        ADD_FAILURE() << "an unreadable file was loaded";
+    } catch (const PreferencesError& e) {
+        EXPECT_NE(std::string(e.what()).find(file.string()), std::string::npos) << e.what();
+    }
+    std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    EXPECT_EQ(ReadFile(file), R"({"RDM_cash_amount_PayPal": 7.25})");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
+}
+
 TEST_F(PreferencesTest, ASaveThatCannotWriteReportsFailureAndKeepsTheValues) {
     Preferences prefs(dir / "missing" / "prefs.json");
     prefs.SetInt("a", 5);

@@ -91,6 +91,29 @@ TEST_F(TimeFixture, ReplyThatIsNotTheExpectedJsonIsAFailureNotAnException) {
     EXPECT_TRUE(log.ContainsError("server time reply is not valid"));
 }
 
+TEST_F(TimeFixture, ServerTimesOutsideAPlausibleRangeAreRefused) {
+    struct Case {
+        std::string timestamp;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"9223372036854775807", false}, {"18446744073709551615", false}, {"-1", false},
+        {"0", false},                   {"946684799999", false},         {"4102444800000", false},
+        {"946684800000", true},         {"4102444799999", true},
+    };
+    for (const auto& c : cases) {
+        TimeHelper::Reset();
+        body = R"({"timestamp": )" + c.timestamp + "}";
+        auto answer = Await(TimeHelper::LodingServerTime());
+        EXPECT_EQ(answer.IsLoadSuc, c.taken) << c.timestamp;
+        if (c.taken) {
+            EXPECT_EQ(answer.UnixSecTimeStamp, std::stoll(c.timestamp) / 1000) << c.timestamp;
+        } else {
+            EXPECT_EQ(TimeHelper::GameStartStamp, 0) << c.timestamp;
+        }
+    }
+}
+
 TEST(TimeHelperDays, DayNumbersChangeAtLocalMidnight) {
     VirtualClock clock(0, 8 * 3600);  // UTC+8
     HttpClient http;

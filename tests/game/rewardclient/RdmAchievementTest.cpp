@@ -113,6 +113,22 @@ TEST_F(AchievementTest, CountersAndItemReachability) {
     EXPECT_FALSE(item.CanBuy());
 }
 
+TEST_F(AchievementTest, ImplausibleTimesFromTheNetworkAreFailures) {
+    UseServer();
+    CreateSdk();
+    for (int64_t ms : {INT64_MAX, int64_t{-5000}, int64_t{0}, int64_t{4'102'444'800'000}}) {
+        server.SetTimestampMs(ms);
+        int successes = 0;
+        std::string failure;
+        Lifetime owner;
+        RdmApi::GetTimestampFromNetwork(
+            owner, [&](int64_t) { ++successes; }, [&](int64_t, const std::string& message) { failure = message; });
+        RunFor(0.1);
+        EXPECT_EQ(successes, 0) << ms;
+        EXPECT_NE(failure.find("not a plausible time"), std::string::npos) << ms << ": " << failure;
+    }
+}
+
 TEST_F(AchievementTest, TimestampFromTheNetworkInSecondsUnlessTheOwnerIsGone) {
     UseServer();
     server.SetTimestampMs(1'767'225'600'999);

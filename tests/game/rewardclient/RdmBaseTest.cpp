@@ -22,6 +22,16 @@ TEST(RdmBaseTest, CheckEmailMatchesTheWholeText) {
         EXPECT_EQ(RdmBase::CheckEmail(c.email), c.ok) << c.email;
 }
 
+TEST(RdmBaseTest, CheckEmailRefusesAddressesLongerThanMailSystemsTake) {
+    const std::string domain = "@example.com";
+    std::string longest = std::string(RdmBase::kMaxEmailLength - domain.size(), 'a') + domain;
+    EXPECT_TRUE(RdmBase::CheckEmail(longest));
+    EXPECT_FALSE(RdmBase::CheckEmail("a" + longest));
+    // Long enough to overflow the stack of the regular expression if it ever saw it.
+    EXPECT_FALSE(RdmBase::CheckEmail(std::string(30000, 'a') + domain));
+    EXPECT_FALSE(RdmBase::CheckEmail(std::string(200000, '.') + domain));
+}
+
 TEST(RdmBaseTest, JudgeOpComparesTheCounterWithTheParameter) {
     struct Case {
         int ori;

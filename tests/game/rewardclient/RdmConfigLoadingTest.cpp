@@ -167,6 +167,33 @@ TEST_F(LoadingTest, ShorterConfigurationReplacesALongerCacheExactly) {
     EXPECT_EQ(RdmApi::GetAllCurrency(), (std::vector<std::string>{"PayPal"}));
 }
 
+TEST_F(LoadingTest, AReplyOverTheCapIsNeitherTakenNorCached) {
+    UseServer();
+    // A valid configuration, padded so that its encrypted form passes the cap.
+    server.SetConfigReply(FakeReply::Json(TwoCurrencyConfig() + std::string(HttpClient::kMaxReplyBytes, ' ')));
+    Log::Capture log;
+    CreateSdk();
+    OpenOutcome outcome;
+    Init(outcome);
+    RunUntilLoaded();
+    EXPECT_EQ(RdmApi::GetRdmStatus(), RdmStatus::RDM_CLOSE);
+    EXPECT_FALSE(std::filesystem::exists(CacheFile()));
+    EXPECT_TRUE(log.ContainsError("larger than"));
+}
+
+TEST_F(LoadingTest, ACacheFileOverTheCapIsNotRead) {
+    UseOffline();
+    WriteFile(CacheFile(), TwoCurrencyConfig() + std::string(HttpClient::kMaxReplyBytes, ' '));
+    Log::Capture log;
+    CreateSdk();
+    OpenOutcome outcome;
+    Init(outcome);
+    RunUntilLoaded();
+    EXPECT_EQ(RdmApi::GetRdmStatus(), RdmStatus::RDM_CLOSE);
+    EXPECT_TRUE(log.ContainsError("load from file error"));
+    EXPECT_TRUE(log.ContainsError("larger than"));
+}
+
 TEST_F(LoadingTest, MalformedRepliesGiveNoConfiguration) {
     UseServer();
     const std::string valid = TwoCurrencyConfig();
