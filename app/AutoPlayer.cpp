@@ -3,6 +3,11 @@
 #include "engine/platform/SceneRoots.h"
 #include "game/board/IScreen.h"
 #include "game/board/IStage.h"
+#include "game/prize/FxIphoneUserInfoUI.h"
+#include "game/prize/RdmIphoneMainUI.h"
+#include "game/spin/UISpin.h"
+#include "game/wallet/IPPUI.h"
+#include "game/wallet/RdmUIController.h"
 
 #include <algorithm>
 
@@ -20,6 +25,13 @@ constexpr int kSearchBudget = 20000;
 constexpr int kPanelLookFrames = 45;
 // Every so many moves the bot pauses, looks at the reset question, declines it and plays on.
 constexpr int kPauseEveryMoves = 50;
+// The bot spins the wheel at this move and then every so many moves; it plays the phone-prize event halfway
+// between.
+constexpr int kFirstSpinMove = 3;
+constexpr int kRewardScreensEveryMoves = 40;
+// A valid shipping address, field by field, as a player would type it.
+constexpr const char* kAddress[] = {"1 Harbour Street", "Flat 2", "Portsmouth", "Hampshire", "GB",
+                                    "PO1 2AB",          "Sam Player", "+44 7700 900123", "sam.player@example.com"};
 
 constexpr Crood kDirections[] = {{0, 1}, {0, -1}, {-1, 0}, {1, 0}, {1, 1}, {-1, 1}, {1, -1}, {-1, -1}};
 
@@ -87,22 +99,99 @@ Vec2 AutoPlayer::ScreenPointOf(const Node& uiNode) {
     return {screen.x, screen.y};
 }
 
-Node* AutoPlayer::PanelAnswer() {
+AutoPlayer::PanelReply AutoPlayer::PanelAnswer() {
     Node& ui = _registry.Get<SceneRoots>().ui;
     auto open = [&](const char* name) -> Node* {
         Node* panel = ui.Find(name);
         return panel && panel->ActiveInHierarchy() ? panel : nullptr;
     };
-    if (Node* guide = open("UIGuide")) return guide->Find("Card/Got");
-    if (Node* reset = open("UIReset")) return reset->Find("Card/Close");
+    if (Node* advert = open("TestAdvert")) {
+        Node* close = advert->Find("Close");
+        if (close && close->ActiveInHierarchy()) return {close};
+        return {nullptr, true};
+    }
+    if (Node* guide = open("UIGuide")) return {guide->Find("Card/Got")};
+    if (Node* reset = open("UIReset")) return {reset->Find("Card/Close")};
     if (Node* pause = open("UIPause")) {
         if (_visitReset) {
             _visitReset = false;
-            return pause->Find("Card/Reset");
+            return {pause->Find("Card/Reset")};
         }
-        return pause->Find("Card/Return");
+        return {pause->Find("Card/Return")};
     }
-    return nullptr;
+    if (Node* form = open("FxIphoneUserInfoUI")) return FormAnswer(*form);
+    _fieldsFilled = 0;
+    if (Node* spin = open("UISpin")) return SpinAnswer(*spin);
+    _spinTapped = false;
+    if (Node* phone = open("RdmIphoneMainUI")) return PhoneAnswer(*phone);
+    _signTried = _drawTried = false;
+    return {};
+}
+
+namespace {
+
+template <class T>
+T* RewardPanel(ServiceRegistry& registry) {
+    auto* panels = dynamic_cast<RdmUIController*>(registry.TryGet<IPPUI>());
+    return panels ? panels->PanelAs<T>() : nullptr;
+}
+
+bool Enabled(const Node& button) { return button.GetButton() && button.GetButton()->interactable; }
+
+}  // namespace
+
+// One spin (free, or after its video), a look at the prize, then back to the board.
+AutoPlayer::PanelReply AutoPlayer::SpinAnswer(Node&) {
+    UISpin* spin = RewardPanel<UISpin>(_registry);
+    if (!spin || spin->IsSpinning()) return {nullptr, true};
+    if (!_spinTapped) {
+        _spinTapped = true;
+        return {&spin->SpinButton()};
+    }
+    return {&spin->ReturnButton()};
+}
+
+// Today's sign-in when it is open, one lucky draw, the claim once the pieces are there, then back.
+AutoPlayer::PanelReply AutoPlayer::PhoneAnswer(Node&) {
+    RdmIphoneMainUI* phone = RewardPanel<RdmIphoneMainUI>(_registry);
+    if (!phone || phone->Lucky().Drawing()) return {nullptr, true};
+    if (!_signTried) {
+        _signTried = true;
+        if (Enabled(phone->Signin().SignButton())) return {&phone->Signin().SignButton()};
+    }
+    if (!_drawTried) {
+        _drawTried = true;
+        return {&phone->Lucky().DrawButton()};
+    }
+    if (Enabled(phone->Prize().GetButton())) return {&phone->Prize().GetButton()};
+    return {&phone->ReturnButton()};
+}
+
+// Each field in turn: a tap gives it the keyboard and the address is typed; then the form is sent.
+AutoPlayer::PanelReply AutoPlayer::FormAnswer(Node&) {
+    FxIphoneUserInfoUI* form = RewardPanel<FxIphoneUserInfoUI>(_registry);
+    if (!form) return {nullptr, true};
+    if (_fieldsFilled > 0 && _fieldsFilled <= std::size(kAddress)) {
+        ItemFxAccount& typed = form->Field(_fieldsFilled - 1);
+        if (typed.Field().Focused() && typed.GetText().empty()) _registry.Get<TextInput>().Type(kAddress[_fieldsFilled - 1]);
+    }
+    if (_fieldsFilled < std::size(kAddress)) return {&form->Field(_fieldsFilled++).Field().Root()};
+    return {&form->SaveButton()};
+}
+
+bool AutoPlayer::VisitRewardScreens() {
+    Node& ui = _registry.Get<SceneRoots>().ui;
+    auto visit = [&](const char* button, int firstMove, int& visitedAt) {
+        if (_played < firstMove || (_played - firstMove) % kRewardScreensEveryMoves != 0 || visitedAt == _played)
+            return false;
+        Node* node = ui.Find(button);
+        if (!node || !node->ActiveInHierarchy()) return false;
+        visitedAt = _played;
+        Tap(*node);
+        return true;
+    };
+    return visit("UIGame/TopInfo/Spin", kFirstSpinMove, _spinVisitAt) ||
+           visit("UIGame/TopInfo/Iphone", kFirstSpinMove + kRewardScreensEveryMoves / 2, _phoneVisitAt);
 }
 
 void AutoPlayer::Tap(Node& button) {
@@ -120,9 +209,15 @@ void AutoPlayer::BeforeFrame() {
         return;
     }
     if (_state == State::Settling) {
-        if (Node* answer = PanelAnswer()) {
+        const PanelReply reply = PanelAnswer();
+        if (reply.wait) {
             _waitingFrames = 0;
-            if (++_panelFrames >= kPanelLookFrames) Tap(*answer);
+            _panelFrames = 0;
+            return;
+        }
+        if (reply.button) {
+            _waitingFrames = 0;
+            if (++_panelFrames >= kPanelLookFrames) Tap(*reply.button);
             return;
         }
     }
@@ -153,6 +248,7 @@ void AutoPlayer::BeforeFrame() {
                     return;
                 }
             }
+            if (VisitRewardScreens()) return;
             _path = FindPath(_registry);
             // A dead board: the player's way out is the shuffle, once; a board still dead after it ends the run.
             if (_path.empty() && _shuffledAt != _played) {

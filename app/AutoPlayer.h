@@ -30,8 +30,18 @@ private:
     enum class State { Settling, Dragging, Tapping, Done };
     Vec2 ScreenPointOf(Crood cell);
     Vec2 ScreenPointOf(const Node& uiNode);
-    // The button a player would press next on the panels that are open, or null when none asks for one.
-    Node* PanelAnswer();
+    // What a player does next about the panels that are open: press a button, wait for one to finish
+    // (a turning wheel, a running light, an advert's countdown), or nothing when no panel asks for anything.
+    struct PanelReply {
+        Node* button = nullptr;
+        bool wait = false;
+    };
+    PanelReply PanelAnswer();
+    PanelReply SpinAnswer(Node& panel);
+    PanelReply PhoneAnswer(Node& panel);
+    PanelReply FormAnswer(Node& panel);
+    // Opens the spin screen or the phone-prize event from the HUD when their turn has come.
+    bool VisitRewardScreens();
     void Tap(Node& button);
 
     ServiceRegistry& _registry;
@@ -51,6 +61,14 @@ private:
     int _pausedAt = 0;
     bool _visitReset = false;
     int _shuffledAt = -1;
+    // The move counts at which the spin screen and the phone-prize event were last visited.
+    int _spinVisitAt = -1;
+    int _phoneVisitAt = -1;
+    // What the bot already did on the screen that is open now.
+    bool _spinTapped = false;
+    bool _signTried = false;
+    bool _drawTried = false;
+    size_t _fieldsFilled = 0;
     std::string _stopReason;
 };
 
