@@ -5,9 +5,15 @@
 #include "game/board/IStage.h"
 #include "game/prize/FxIphoneUserInfoUI.h"
 #include "game/prize/RdmIphoneMainUI.h"
+#include "game/rewardclient/RdmApi.h"
+#include "game/shell/GameConst.h"
 #include "game/spin/UISpin.h"
-#include "game/wallet/IPPUI.h"
+#include "game/wallet/IWalletDb.h"
 #include "game/wallet/RdmUIController.h"
+#include "game/wallet/UICashoutLogin.h"
+#include "game/wallet/UIRdmDaily.h"
+#include "game/wallet/UIRdmLottery.h"
+#include "game/wallet/UIRdmWallet.h"
 
 #include <algorithm>
 
@@ -18,6 +24,8 @@ namespace {
 constexpr int kSettleFrames = 3;
 // Ten seconds of virtual time without input: longer than any move, prop or advert takes.
 constexpr int kStuckFrames = 600;
+// A minute of virtual time: longer than any advert or reply keeps a panel waiting.
+constexpr int kPanelStuckFrames = 3600;
 // Path extensions tried per search; enough to find long paths on any board in well under a millisecond.
 constexpr int kSearchBudget = 20000;
 
@@ -25,13 +33,18 @@ constexpr int kSearchBudget = 20000;
 constexpr int kPanelLookFrames = 45;
 // Every so many moves the bot pauses, looks at the reset question, declines it and plays on.
 constexpr int kPauseEveryMoves = 50;
+// Cash-out visits a run makes at most: a refused request is not retried for ever.
+constexpr int kMaxCashoutTries = 3;
 // The bot spins the wheel at this move and then every so many moves; it plays the phone-prize event halfway
 // between.
 constexpr int kFirstSpinMove = 3;
-constexpr int kRewardScreensEveryMoves = 40;
+constexpr int kPrizeScreensEveryMoves = 40;
 // A valid shipping address, field by field, as a player would type it.
-constexpr const char* kAddress[] = {"1 Harbour Street", "Flat 2", "Portsmouth", "Hampshire", "GB",
-                                    "PO1 2AB",          "Sam Player", "+44 7700 900123", "sam.player@example.com"};
+constexpr const char* kAddress[] = {"1 Harbour Street", "Flat 2",     "Portsmouth",      "Hampshire",
+                                    "GB",               "PO1 2AB",    "Sam Player",      "+44 7700 900123",
+                                    "sam.player@example.com"};
+
+bool Enabled(const Node& button) { return button.GetButton() && button.GetButton()->interactable; }
 
 constexpr Crood kDirections[] = {{0, 1}, {0, -1}, {-1, 0}, {1, 0}, {1, 1}, {-1, 1}, {1, -1}, {-1, -1}};
 
@@ -99,102 +112,214 @@ Vec2 AutoPlayer::ScreenPointOf(const Node& uiNode) {
     return {screen.x, screen.y};
 }
 
-AutoPlayer::PanelReply AutoPlayer::PanelAnswer() {
+Node* AutoPlayer::PanelAnswer() {
     Node& ui = _registry.Get<SceneRoots>().ui;
     auto open = [&](const char* name) -> Node* {
         Node* panel = ui.Find(name);
         return panel && panel->ActiveInHierarchy() ? panel : nullptr;
     };
+    _panelBusy = false;
+    _onAnswer = nullptr;
+    // A test advert sits above everything: close it once its video is over.
     if (Node* advert = open("TestAdvert")) {
         Node* close = advert->Find("Close");
-        if (close && close->ActiveInHierarchy()) return {close};
-        return {nullptr, true};
+        if (close && close->activeSelf) return close;
+        _panelBusy = true;
+        return nullptr;
     }
-    if (Node* guide = open("UIGuide")) return {guide->Find("Card/Got")};
-    if (Node* reset = open("UIReset")) return {reset->Find("Card/Close")};
+    if (Node* answer = RewardPanelAnswer(ui)) return answer;
+    if (_panelBusy) return nullptr;
+    if (Node* guide = open("UIGuide")) return guide->Find("Card/Got");
+    if (Node* reset = open("UIReset")) return reset->Find("Card/Close");
     if (Node* pause = open("UIPause")) {
         if (_visitReset) {
             _visitReset = false;
-            return {pause->Find("Card/Reset")};
+            return pause->Find("Card/Reset");
         }
-        return {pause->Find("Card/Return")};
+        return pause->Find("Card/Return");
     }
-    if (Node* form = open("FxIphoneUserInfoUI")) return FormAnswer(*form);
-    _fieldsFilled = 0;
-    if (Node* spin = open("UISpin")) return SpinAnswer(*spin);
-    _spinTapped = false;
-    if (Node* phone = open("RdmIphoneMainUI")) return PhoneAnswer(*phone);
-    _signTried = _drawTried = false;
+    return nullptr;
+}
+
+std::string AutoPlayer::CashoutCurrency() const {
+    auto* wallet = _registry.TryGet<IWalletDb>();
+    bool hasCoupon = RdmNS::RdmApi::GetCash(GameConst::Spin_Currency_Coupon) > 0;
+    if (!wallet || _cashoutTries >= (hasCoupon ? kMaxCashoutTries : 1) || !wallet->IsCanCashout()) return {};
+    for (const char* currency : {GameConst::Currency_PP, GameConst::Currency_Amazon}) {
+        float cash = RdmNS::RdmApi::GetCash(currency);
+        RedeemAfterInfo order;
+        for (const RdmItem& item : RdmNS::RdmApi::GetAllItems(currency).value_or(std::vector<RdmItem>{}))
+            if (item.value <= cash && !wallet->TryGetRedeemInfo(currency, item.name, order)) return currency;
+    }
     return {};
 }
 
-namespace {
-
-template <class T>
-T* RewardPanel(ServiceRegistry& registry) {
-    auto* panels = dynamic_cast<RdmUIController*>(registry.TryGet<IPPUI>());
-    return panels ? panels->PanelAs<T>() : nullptr;
-}
-
-bool Enabled(const Node& button) { return button.GetButton() && button.GetButton()->interactable; }
-
-}  // namespace
-
-// One spin (free, or after its video), a look at the prize, then back to the board.
-AutoPlayer::PanelReply AutoPlayer::SpinAnswer(Node&) {
-    UISpin* spin = RewardPanel<UISpin>(_registry);
-    if (!spin || spin->IsSpinning()) return {nullptr, true};
-    if (!_spinTapped) {
-        _spinTapped = true;
-        return {&spin->SpinButton()};
+Node* AutoPlayer::RewardPanelAnswer(Node& ui) {
+    auto* panels = dynamic_cast<RdmUIController*>(_registry.TryGet<IPPUI>());
+    if (!panels) return nullptr;
+    auto open = [&](const char* name) -> Node* {
+        BaseUI* panel = panels->Panel(name);
+        return panel && panel->Root().ActiveInHierarchy() ? &panel->Root() : nullptr;
+    };
+    if (Node* rule = open("UIRdmRule")) return rule->Find("Card/BtnClose");
+    if (Node* tip = open("UICouponTip")) return tip->Find("Card/BtnClose");
+    if (Node* form = open("UICashoutLogin")) return CashoutFormAnswer(*form);
+    _submitted = false;
+    if (Node* collect = open("UIRdmCollect")) {
+        Node* free = collect->Find("Card/FreeState");
+        if (free && free->activeSelf) return free->Find("BtnFree");
+        if (!_askedVideo) {
+            _onAnswer = [this] { _askedVideo = true; };
+            return collect->Find("Card/AdState/BtnAd");
+        }
+        // No video came: decline once the button has grown in.
+        Node* decline = collect->Find("Card/BtnDecline");
+        if (decline && decline->GetButton() && decline->GetButton()->interactable) return decline;
+        _panelBusy = true;
+        return nullptr;
     }
-    return {&spin->ReturnButton()};
+    _askedVideo = false;
+    if (Node* daily = open("UIRdmDaily")) {
+        for (const auto& item : panels->PanelAs<UIRdmDaily>()->Items())
+            if (item->State() == ESignStaus::ESignToday) return &item->Root();
+        return daily->Find("Card/BtnClose");
+    }
+    if (Node* lottery = open("UIRdmLottery")) {
+        UIRdmLottery& panel = *panels->PanelAs<UIRdmLottery>();
+        if (panel.Opened()) return lottery->Find("Card/BtnReturn");
+        if (!panel.Dealt()) {
+            _panelBusy = true;
+            return nullptr;
+        }
+        const auto& boxes = panel.Boxes();
+        return &boxes[static_cast<size_t>(_played) % boxes.size()]->Root();
+    }
+    if (open(FxIphoneUserInfoUI::kUIName)) return PhoneFormAnswer(*panels->PanelAs<FxIphoneUserInfoUI>());
+    _fieldsFilled = 0;
+    if (open(UISpin::kUIName)) return SpinAnswer(*panels->PanelAs<UISpin>());
+    _spinTapped = false;
+    if (open(RdmIphoneMainUI::kUIName)) return PhoneAnswer(*panels->PanelAs<RdmIphoneMainUI>());
+    _signTried = _drawTried = false;
+    if (Node* wallet = open("UIRdmWallet")) {
+        UIRdmWallet& panel = *panels->PanelAs<UIRdmWallet>();
+        if (CashoutCurrency() == panel.WalletCurrency()) {
+            float cash = RdmNS::RdmApi::GetCash(panel.WalletCurrency());
+            for (const auto& row : panel.Rows())
+                if (row->Root().activeSelf && row->State() == EWalletRowState::Normal && row->Data().value <= cash)
+                    return &row->BtnRedeem().Root();
+        }
+        // A visit that found nothing to cash out counts, so the bot never shuttles in and out for ever.
+        if (!CashoutCurrency().empty()) _onAnswer = [this] { ++_cashoutTries; };
+        return wallet->Find("Container/BtnClose");
+    }
+    (void)ui;
+    return nullptr;
 }
 
-// Today's sign-in when it is open, one lucky draw, the claim once the pieces are there, then back.
-AutoPlayer::PanelReply AutoPlayer::PhoneAnswer(Node&) {
-    RdmIphoneMainUI* phone = RewardPanel<RdmIphoneMainUI>(_registry);
-    if (!phone || phone->Lucky().Drawing()) return {nullptr, true};
+Node* AutoPlayer::CashoutFormAnswer(Node& form) {
+    auto* panel = dynamic_cast<RdmUIController&>(_registry.Get<IPPUI>()).PanelAs<UICashoutLogin>();
+    if (!panel->Message().empty()) return form.Find("ContainerMsg/Info/BtnOk");
+    if (panel->Blocked()) {
+        _panelBusy = true;
+        return nullptr;
+    }
+    // A request that was answered and left the form open was refused: give up on it.
+    if (_submitted) {
+        _onAnswer = [this] { _submitted = false; };
+        return form.Find("Card/BtnClose");
+    }
+    TextInput& keyboard = _registry.Get<TextInput>();
+    for (TextField* field : {&panel->InputAccount(), &panel->InputEmail()}) {
+        if (field->GetText() == kCashoutAccount) continue;
+        if (!field->Focused()) return &field->Root();
+        for (size_t i = TextField::CharCount(field->GetText()); i > 0; --i) keyboard.Backspace();
+        keyboard.Type(kCashoutAccount);
+        _panelBusy = true;
+        return nullptr;
+    }
+    _onAnswer = [this] {
+        ++_cashoutTries;
+        _submitted = RdmNS::RdmApi::GetCash(GameConst::Spin_Currency_Coupon) > 0;
+    };
+    return form.Find("Card/BtnSure");
+}
+
+Node* AutoPlayer::SpinAnswer(UISpin& spin) {
+    if (spin.IsSpinning()) {
+        _panelBusy = true;
+        return nullptr;
+    }
+    if (!_spinTapped) {
+        _onAnswer = [this] { _spinTapped = true; };
+        return &spin.SpinButton();
+    }
+    return &spin.ReturnButton();
+}
+
+Node* AutoPlayer::PhoneAnswer(RdmIphoneMainUI& phone) {
+    if (phone.Lucky().Drawing()) {
+        _panelBusy = true;
+        return nullptr;
+    }
     if (!_signTried) {
+        _signTried = Enabled(phone.Signin().SignButton());
+        if (_signTried) return &phone.Signin().SignButton();
         _signTried = true;
-        if (Enabled(phone->Signin().SignButton())) return {&phone->Signin().SignButton()};
     }
     if (!_drawTried) {
-        _drawTried = true;
-        return {&phone->Lucky().DrawButton()};
+        _onAnswer = [this] { _drawTried = true; };
+        return &phone.Lucky().DrawButton();
     }
-    if (Enabled(phone->Prize().GetButton())) return {&phone->Prize().GetButton()};
-    return {&phone->ReturnButton()};
+    if (Enabled(phone.Prize().GetButton())) return &phone.Prize().GetButton();
+    return &phone.ReturnButton();
 }
 
-// Each field in turn: a tap gives it the keyboard and the address is typed; then the form is sent.
-AutoPlayer::PanelReply AutoPlayer::FormAnswer(Node&) {
-    FxIphoneUserInfoUI* form = RewardPanel<FxIphoneUserInfoUI>(_registry);
-    if (!form) return {nullptr, true};
-    if (_fieldsFilled > 0 && _fieldsFilled <= std::size(kAddress)) {
-        ItemFxAccount& typed = form->Field(_fieldsFilled - 1);
-        if (typed.Field().Focused() && typed.GetText().empty()) _registry.Get<TextInput>().Type(kAddress[_fieldsFilled - 1]);
+Node* AutoPlayer::PhoneFormAnswer(FxIphoneUserInfoUI& form) {
+    for (; _fieldsFilled < std::size(kAddress); ++_fieldsFilled) {
+        ItemFxAccount& field = form.Field(_fieldsFilled);
+        if (field.GetText() == kAddress[_fieldsFilled]) continue;
+        if (!field.Field().Focused()) return &field.Field().Root();
+        TextInput& keyboard = _registry.Get<TextInput>();
+        for (size_t i = TextField::CharCount(field.GetText()); i > 0; --i) keyboard.Backspace();
+        keyboard.Type(kAddress[_fieldsFilled]);
+        _panelBusy = true;
+        return nullptr;
     }
-    if (_fieldsFilled < std::size(kAddress)) return {&form->Field(_fieldsFilled++).Field().Root()};
-    return {&form->SaveButton()};
+    return &form.SaveButton();
 }
 
-bool AutoPlayer::VisitRewardScreens() {
-    Node& ui = _registry.Get<SceneRoots>().ui;
-    auto visit = [&](const char* button, int firstMove, int& visitedAt) {
-        if (_played < firstMove || (_played - firstMove) % kRewardScreensEveryMoves != 0 || visitedAt == _played)
-            return false;
-        Node* node = ui.Find(button);
-        if (!node || !node->ActiveInHierarchy()) return false;
-        visitedAt = _played;
-        Tap(*node);
-        return true;
+Node* AutoPlayer::PrizeScreenOpening(Node& ui) {
+    auto due = [&](int firstMove, int visitedAt) {
+        return _played >= firstMove && (_played - firstMove) % kPrizeScreensEveryMoves == 0 && visitedAt != _played;
     };
-    return visit("UIGame/TopInfo/Spin", kFirstSpinMove, _spinVisitAt) ||
-           visit("UIGame/TopInfo/Iphone", kFirstSpinMove + kRewardScreensEveryMoves / 2, _phoneVisitAt);
+    auto shown = [&](const char* path) -> Node* {
+        Node* button = ui.Find(path);
+        return button && button->ActiveInHierarchy() ? button : nullptr;
+    };
+    if (due(kFirstSpinMove, _spinVisitAt)) {
+        _spinVisitAt = _played;
+        if (Node* spin = shown("UIGame/TopInfo/Spin")) return spin;
+    }
+    if (due(kFirstSpinMove + kPrizeScreensEveryMoves / 2, _phoneVisitAt)) {
+        _phoneVisitAt = _played;
+        if (Node* phone = shown("UIGame/TopInfo/Iphone")) return phone;
+    }
+    return nullptr;
+}
+
+Node* AutoPlayer::RewardOpening(Node& ui) {
+    if (Node* gift = ui.Find("UIGame/FlyGift"); gift && gift->ActiveInHierarchy() && gift->GetButton() &&
+                                                gift->GetButton()->interactable)
+        return gift;
+    if (Node* prize = PrizeScreenOpening(ui)) return prize;
+    std::string currency = CashoutCurrency();
+    if (currency == GameConst::Currency_PP) return ui.Find("UIGame/TopInfo/PP");
+    if (currency == GameConst::Currency_Amazon) return ui.Find("UIGame/TopInfo/Amazon");
+    return nullptr;
 }
 
 void AutoPlayer::Tap(Node& button) {
+    _waitingFrames = 0;
     _pointer.Press(ScreenPointOf(button));
     _tapping = button.Handle();
     _state = State::Tapping;
@@ -209,15 +334,21 @@ void AutoPlayer::BeforeFrame() {
         return;
     }
     if (_state == State::Settling) {
-        const PanelReply reply = PanelAnswer();
-        if (reply.wait) {
-            _waitingFrames = 0;
-            _panelFrames = 0;
+        if (Node* answer = PanelAnswer()) {
+            if (++_panelFrames >= kPanelLookFrames) {
+                if (_onAnswer) std::exchange(_onAnswer, nullptr)();
+                Tap(*answer);
+            }
             return;
         }
-        if (reply.button) {
-            _waitingFrames = 0;
-            if (++_panelFrames >= kPanelLookFrames) Tap(*reply.button);
+        if (_panelBusy) {
+            // A panel may wait for a video or a reply, but never for a minute.
+            if (++_waitingFrames > kPanelStuckFrames) {
+                _stopReason = "a panel waited a minute without anything to press after " + std::to_string(_played) +
+                              " moves";
+                _stuck = true;
+                _state = State::Done;
+            }
             return;
         }
     }
@@ -248,7 +379,10 @@ void AutoPlayer::BeforeFrame() {
                     return;
                 }
             }
-            if (VisitRewardScreens()) return;
+            if (Node* opening = RewardOpening(_registry.Get<SceneRoots>().ui)) {
+                Tap(*opening);
+                return;
+            }
             _path = FindPath(_registry);
             // A dead board: the player's way out is the shuffle, once; a board still dead after it ends the run.
             if (_path.empty() && _shuffledAt != _played) {

@@ -2,16 +2,27 @@
 // A bot that plays moves through the real pointer: press on a tile, drag through a path, release.
 #include "engine/core/ServiceRegistry.h"
 #include "engine/platform/Pointer.h"
+#include "engine/platform/TextInput.h"
 #include "engine/scene/Node.h"
 #include "game/shell/Crood.h"
 
+#include <functional>
 #include <string>
 #include <vector>
+
+namespace pm {
+class FxIphoneUserInfoUI;
+class RdmIphoneMainUI;
+class UISpin;
+}  // namespace pm
 
 namespace pm::app {
 
 class AutoPlayer {
 public:
+    // The account the bot cashes out to.
+    static constexpr const char* kCashoutAccount = "autoplay.bot@example.com";
+
     AutoPlayer(ServiceRegistry& registry, Pointer& pointer, int moves);
 
     // Called before every frame once the game has started; feeds the pointer for that frame.
@@ -30,18 +41,22 @@ private:
     enum class State { Settling, Dragging, Tapping, Done };
     Vec2 ScreenPointOf(Crood cell);
     Vec2 ScreenPointOf(const Node& uiNode);
-    // What a player does next about the panels that are open: press a button, wait for one to finish
-    // (a turning wheel, a running light, an advert's countdown), or nothing when no panel asks for anything.
-    struct PanelReply {
-        Node* button = nullptr;
-        bool wait = false;
-    };
-    PanelReply PanelAnswer();
-    PanelReply SpinAnswer(Node& panel);
-    PanelReply PhoneAnswer(Node& panel);
-    PanelReply FormAnswer(Node& panel);
-    // Opens the spin screen or the phone-prize event from the HUD when their turn has come.
-    bool VisitRewardScreens();
+    // The button a player would press next on the panels that are open, or null when none asks for one.
+    // Sets _panelBusy when a panel is open but has nothing to press yet (a deal, a request in flight).
+    Node* PanelAnswer();
+    Node* RewardPanelAnswer(Node& ui);
+    Node* CashoutFormAnswer(Node& form);
+    // One spin (free or after its video), then back; on the phone-prize event today's sign-in, one draw and the
+    // claim once the pieces are there; on its address form each field typed in turn, then the form sent.
+    Node* SpinAnswer(UISpin& spin);
+    Node* PhoneAnswer(RdmIphoneMainUI& phone);
+    Node* PhoneFormAnswer(FxIphoneUserInfoUI& form);
+    // The spin screen, then the phone-prize event, when their turn among the moves has come.
+    Node* PrizeScreenOpening(Node& ui);
+    // Between moves: the flying gift, and the wallet once a cash-out is within reach.
+    Node* RewardOpening(Node& ui);
+    // The currency the bot would cash out in now, or empty.
+    std::string CashoutCurrency() const;
     void Tap(Node& button);
 
     ServiceRegistry& _registry;
@@ -61,15 +76,23 @@ private:
     int _pausedAt = 0;
     bool _visitReset = false;
     int _shuffledAt = -1;
-    // The move counts at which the spin screen and the phone-prize event were last visited.
+    std::string _stopReason;
+    bool _panelBusy = false;
+    // What pressing the answer also means to the bot; run only when the answer is pressed.
+    std::function<void()> _onAnswer;
+    // Collect panels whose video the bot has asked for; a panel with no video to show is declined.
+    bool _askedVideo = false;
+    // Cash-out visits so far: a refused or couponless try is not repeated for ever.
+    int _cashoutTries = 0;
+    bool _submitted = false;
+    // The move counts at which the spin screen and the phone-prize event were last opened.
     int _spinVisitAt = -1;
     int _phoneVisitAt = -1;
-    // What the bot already did on the screen that is open now.
+    // What the bot already did on the prize screen that is open now.
     bool _spinTapped = false;
     bool _signTried = false;
     bool _drawTried = false;
     size_t _fieldsFilled = 0;
-    std::string _stopReason;
 };
 
 }  // namespace pm::app

@@ -5,6 +5,7 @@
 #include "app/Summary.h"
 #include "engine/core/Log.h"
 #include "engine/platform/Engine.h"
+#include "game/persist/IWriteable.h"
 #include "game/shell/Boot.h"
 #include "game/shell/Events.h"
 
@@ -51,6 +52,17 @@ std::optional<std::string> StartProblem(Task<void>& booting, GameManager* manage
     return std::nullopt;
 }
 
+// Why the game's latest state is not on disk, or none while every change has been saved.
+std::optional<std::string> SaveFailure(ServiceRegistry* core) {
+    IWriteable* store = core ? core->TryGet<IWriteable>() : nullptr;
+    if (!store) return std::nullopt;
+    try {
+        return store->Db().SaveFailure();
+    } catch (const StoreError&) {
+        return std::nullopt;  // not open: a failed start says so itself
+    }
+}
+
 }  // namespace
 
 int RunGame(const CommandLine& cli, const Settings& settings, const std::filesystem::path& dataFolder) {
@@ -83,21 +95,33 @@ int RunGame(const CommandLine& cli, const Settings& settings, const std::filesys
         if (!engine.Frame(!engine.Headless())) break;
         ++frames;
         while (nextShot < cli.screenshotsAt.size() && cli.screenshotsAt[nextShot].first == frames) {
-            if (!engine.Screenshot(cli.screenshotsAt[nextShot].second)) failed = true;
+            std::string shotError;
+            if (!engine.Screenshot(cli.screenshotsAt[nextShot].second, &shotError)) {
+                std::fprintf(stderr, "pathmerge: --screenshot-at: %s\n", shotError.c_str());
+                failed = true;
+            }
             ++nextShot;
         }
+        // The window shows a tip and keeps retrying; a headless run must not go on from a state it cannot keep.
+        if (engine.Headless() && SaveFailure(boot.Core())) break;
     }
     if (bot && !bot->StopReason().empty()) std::fprintf(stderr, "pathmerge: autoplay stopped: %s\n", bot->StopReason().c_str());
     if (bot && bot->Stuck()) failed = true;
 
+    const auto unsaved = SaveFailure(boot.Core());
+    if (unsaved) {
+        std::fprintf(stderr, "pathmerge: %s\n", unsaved->c_str());
+        failed = true;
+    }
     int status = failed ? 1 : 0;
     std::string shotError;
     if (!cli.screenshot.empty() && !engine.Screenshot(cli.screenshot, &shotError)) {
         std::fprintf(stderr, "pathmerge: --screenshot: %s\n", shotError.c_str());
         status = 1;
     }
-    std::cout << SummaryLine(boot.Core(), boot.Manager() && boot.Manager()->Started(), movesMerged, frames,
-                             engine.Clock().RunTime()) << std::endl;
+    // The summary reports only a game whose state is on disk.
+    const bool stateKept = boot.Manager() && boot.Manager()->Started() && !unsaved;
+    std::cout << SummaryLine(boot.Core(), stateKept, movesMerged, frames, engine.Clock().RunTime()) << std::endl;
     return status;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <fstream>
 #include <initializer_list>
@@ -237,6 +238,26 @@ void CheckPopRules(const Checker& check, const ordered_json& currency, const std
     }
 }
 
+ReviewLimits CheckReviewLimits(const Checker& check, const ordered_json& section) {
+    const std::string path = "review_limits";
+    check.Object(section, path, {"submits_per_device_hour", "max_amount"});
+    ReviewLimits limits;
+    if (const auto* perHour = check.Optional(section, "submits_per_device_hour")) {
+        if (!perHour->is_number_integer() || perHour->get<int64_t>() < 1 || perHour->get<int64_t>() > 1'000'000) {
+            check.Fail(path + ".submits_per_device_hour", "must be a whole number from 1 to 1000000");
+        }
+        limits.submitsPerDeviceHour = perHour->get<int64_t>();
+    }
+    if (const auto* maxAmount = check.Optional(section, "max_amount")) {
+        if (!maxAmount->is_number() || !std::isfinite(maxAmount->get<double>()) || maxAmount->get<double>() <= 0 ||
+            maxAmount->get<double>() > 1e12) {
+            check.Fail(path + ".max_amount", "must be a number above 0 and at most 1e12");
+        }
+        limits.maxAmount = maxAmount->get<double>();
+    }
+    return limits;
+}
+
 }  // namespace
 
 RewardConfig RewardConfig::Load(const std::filesystem::path& file) {
@@ -255,11 +276,17 @@ RewardConfig RewardConfig::Parse(std::string_view text, const std::string& origi
         throw RewardConfigError(origin + ": not JSON: " + e.what());
     }
     Checker check(origin);
-    check.Object(document, "(top)", {"mulit_currency"});
+    check.Object(document, "(top)", {"mulit_currency", "review_limits"});
+    ReviewLimits limits;
+    if (const auto* section = check.Optional(document, "review_limits")) {
+        limits = CheckReviewLimits(check, *section);
+        document.erase("review_limits");
+    }
     const auto& currencies = check.Array(document, "mulit_currency", "(top)");
     if (currencies.empty()) check.Fail("mulit_currency", "needs at least one currency");
 
     RewardConfig config(document);
+    config._limits = limits;
     for (size_t i = 0; i < currencies.size(); ++i) {
         const auto& currency = currencies[i];
         auto path = Index("mulit_currency", i);

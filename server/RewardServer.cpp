@@ -1,12 +1,13 @@
 #include "server/RewardServer.h"
 
 #include "server/RequestParser.h"
+#include "server/RequestTrace.h"
+#include "server/SubmitValidator.h"
 
 #include <httplib.h>
 #include <spdlog/fmt/fmt.h>
 
-#include <stdexcept>
-#include <thread>
+#include <set>
 
 namespace pm::rewardd {
 namespace {
@@ -15,51 +16,27 @@ using nlohmann::ordered_json;
 
 constexpr const char* kPlainText = "text/plain";
 
-// What the log line of the request being answered on this worker thread needs; httplib gives a
-// logger no per-request state of its own, and a worker answers one request at a time.
-struct RequestContext {
-    std::chrono::steady_clock::time_point start;
-    bool started = false;
-    std::string note;
-};
-
-thread_local RequestContext tRequest;
-
 void Refuse(httplib::Response& response, int status, const std::string& reason) {
     response.status = status;
     response.set_content(reason, kPlainText);
-    tRequest.note = " (" + reason + ")";
-}
-
-const char* DefaultReason(int status) {
-    switch (status) {
-        case 404: return "not found";
-        case 405: return "method not allowed";
-        case 413: return "body too large";
-        case 500: return "internal error";
-        default: return "bad request";
-    }
+    RequestTrace::Note(" (" + reason + ")");
 }
 
 int64_t Seconds(std::chrono::system_clock::time_point t) {
     return std::chrono::duration_cast<std::chrono::seconds>(t.time_since_epoch()).count();
 }
 
+std::string GameRoute(const std::string& path) {
+    static const std::set<std::string> routes = {"/mulitConfigV2", "/submitV2", "/timestamp"};
+    return routes.count(path) ? path : "other";
+}
+
 }  // namespace
 
-RewardServer::RewardServer(const RewardConfig& config, ReviewStore& store, const std::string& key, RequestLog& log,
-                           Clock clock)
-    : _store(store),
-      _log(log),
-      _clock(std::move(clock)),
-      _codec(key),
-      _validator(config),
-      _http(std::make_unique<httplib::Server>()) {
-    // The configuration never changes while the server runs, so its reply is encrypted once.
-    ordered_json reply;
-    reply["isSuccess"] = true;
-    reply["data"] = config.Document();
-    _configReply = _codec.Encode(reply);
+RewardServer::RewardServer(RewardConfig config, ReviewStore& store, const std::string& key, RequestLog& log,
+                           Metrics& metrics, Clock clock, HttpLimits limits)
+    : _store(store), _clock(std::move(clock)), _codec(key), _http(std::make_unique<GuardedHttpServer>(limits)) {
+    Reload(std::move(config));
 
     auto& http = *_http;
     http.set_payload_max_length(kMaxBodySize);
@@ -69,11 +46,6 @@ RewardServer::RewardServer(const RewardConfig& config, ReviewStore& store, const
     http.set_keep_alive_max_count(1000);
     // Headers and body go out in separate writes; Nagle would hold the body for the peer's delayed ACK.
     http.set_tcp_nodelay(true);
-    // httplib's default also sets SO_REUSEPORT, which would let a second server share the port unnoticed.
-    http.set_socket_options([](socket_t socket) {
-        int yes = 1;
-        setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
-    });
     http.Post("/mulitConfigV2", [this](const auto& req, auto& res) { OnConfig(req, res); });
     http.Post("/submitV2", [this](const auto& req, auto& res) { OnSubmit(req, res); });
     http.Get("/timestamp", [this](const auto& req, auto& res) { OnTimestamp(req, res); });
@@ -81,75 +53,36 @@ RewardServer::RewardServer(const RewardConfig& config, ReviewStore& store, const
     http.Get("/mulitConfigV2", wrongMethod);
     http.Get("/submitV2", wrongMethod);
     http.Post("/timestamp", wrongMethod);
-
-    http.set_pre_routing_handler([](const httplib::Request&, httplib::Response&) {
-        tRequest = RequestContext{std::chrono::steady_clock::now(), true, {}};
-        return httplib::Server::HandlerResponse::Unhandled;
-    });
-    http.set_error_handler(httplib::Server::HandlerWithResponse(
-        [](const httplib::Request&, httplib::Response& res) {
-            if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
-            res.set_content(DefaultReason(res.status), kPlainText);
-            return httplib::Server::HandlerResponse::Handled;
-        }));
-    http.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr error) {
-        res.status = 500;
-        res.set_content(DefaultReason(500), kPlainText);
-        try {
-            std::rethrow_exception(error);
-        } catch (const std::exception& e) {
-            tRequest.note = std::string(" (error: ") + e.what() + ")";
-        } catch (...) {
-            tRequest.note = " (unknown error)";
-        }
-    });
-    http.set_logger([this](const httplib::Request& req, const httplib::Response& res) {
-        std::string elapsed = "-";
-        if (tRequest.started) {
-            std::chrono::duration<double, std::milli> ms = std::chrono::steady_clock::now() - tRequest.start;
-            elapsed = fmt::format("{:.2f}", ms.count());
-        }
-        _log.Write(fmt::format("{} {} {} {} ms{}", req.method, req.path, res.status, elapsed, tRequest.note));
-        tRequest = RequestContext{};
-    });
+    RequestTrace::Install(http, log, metrics, "game", GameRoute);
 }
 
 RewardServer::~RewardServer() = default;
 
-int RewardServer::Bind(const std::string& host, int port) {
-    int bound = port == 0 ? _http->bind_to_any_port(host) : (_http->bind_to_port(host, port) ? port : -1);
-    if (bound <= 0) throw std::runtime_error("cannot listen on " + host + ":" + std::to_string(port));
-    return bound;
+void RewardServer::Reload(RewardConfig config) {
+    ordered_json reply;
+    reply["isSuccess"] = true;
+    reply["data"] = config.Document();
+    auto served = std::make_shared<const Served>(Served{std::move(config), _codec.Encode(reply)});
+    std::lock_guard lock(_servedMutex);
+    _served = std::move(served);
 }
 
-void RewardServer::Serve() {
-    {
-        std::lock_guard lock(_stateMutex);
-        if (_stopRequested) return;
-        _serving = true;
-    }
-    _http->listen_after_bind();
-    std::lock_guard lock(_stateMutex);
-    _serving = false;
+std::shared_ptr<const RewardServer::Served> RewardServer::Current() const {
+    std::lock_guard lock(_servedMutex);
+    return _served;
 }
 
-void RewardServer::Stop() {
-    // httplib ignores stop() until its accept loop runs, so wait for that unless Serve() is not in progress.
-    while (true) {
-        {
-            std::lock_guard lock(_stateMutex);
-            _stopRequested = true;
-            if (!_serving) return;
-            if (_http->is_running()) {
-                _http->stop();
-                return;
-            }
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+std::shared_ptr<const RewardConfig> RewardServer::Config() const {
+    auto served = Current();
+    return {served, &served->config};
 }
+
+int RewardServer::Bind(const std::string& host, int port) { return _http->Bind(host, port); }
+void RewardServer::Serve() { _http->Serve(); }
+void RewardServer::Stop() { _http->Stop(); }
 
 void RewardServer::OnConfig(const httplib::Request& request, httplib::Response& response) {
+    auto served = Current();
     try {
         RequestParser::ParseConfig(_codec.Decode(request.body));
     } catch (const WireError& e) {
@@ -157,10 +90,11 @@ void RewardServer::OnConfig(const httplib::Request& request, httplib::Response& 
     } catch (const RequestError& e) {
         return Refuse(response, 400, e.what());
     }
-    response.set_content(_configReply, kPlainText);
+    response.set_content(served->reply, kPlainText);
 }
 
 void RewardServer::OnSubmit(const httplib::Request& request, httplib::Response& response) {
+    auto served = Current();
     SubmitRequest submit;
     try {
         submit = RequestParser::ParseSubmit(_codec.Decode(request.body));
@@ -170,15 +104,15 @@ void RewardServer::OnSubmit(const httplib::Request& request, httplib::Response& 
         return Refuse(response, 400, e.what());
     }
 
-    ordered_json reply;
-    auto reason = _validator.Check(submit);
-    if (!reason.empty()) {
+    auto refuse = [&](const std::string& reason) {
+        ordered_json reply;
         reply["isSuccess"] = false;
         reply["msg"] = reason;
-        tRequest.note = " refused: " + reason;
+        RequestTrace::Note(" refused: " + reason);
         response.set_content(_codec.Encode(reply), kPlainText);
-        return;
-    }
+    };
+    auto reason = SubmitValidator(served->config).Check(submit);
+    if (!reason.empty()) return refuse(reason);
 
     const auto& cash = submit.cashInfo;
     Review review;
@@ -192,12 +126,15 @@ void RewardServer::OnSubmit(const httplib::Request& request, httplib::Response& 
     review.itemValue = cash.itemValue;
     review.amount = cash.amount;
     review.achievement = submit.achievement;
-    auto id = std::to_string(_store.Add(review));
+    auto outcome = _store.Submit(review, served->config.Limits().submitsPerDeviceHour);
+    if (!outcome.refusal.empty()) return refuse(outcome.refusal);
+    auto id = std::to_string(outcome.id);
 
+    ordered_json reply;
     reply["isSuccess"] = true;
     reply["data"] = {{"reviewId", id}, {"timestamp", review.time}};
-    tRequest.note = fmt::format(" review {} accepted: {} {} for {}", id, cash.itemCurrency, cash.itemName,
-                                RequestLog::MaskAccount(cash.paypalAccount));
+    RequestTrace::Note(fmt::format(" review {} accepted: {} {} for {}", id, cash.itemCurrency, cash.itemName,
+                                   RequestLog::MaskAccount(cash.paypalAccount)));
     response.set_content(_codec.Encode(reply), kPlainText);
 }
 

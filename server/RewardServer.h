@@ -1,9 +1,10 @@
 #pragma once
 // The reward server's HTTP side: the configuration, cash-out and time endpoints over one review store.
+#include "server/GuardedHttpServer.h"
+#include "server/Metrics.h"
 #include "server/RequestLog.h"
 #include "server/ReviewStore.h"
 #include "server/RewardConfig.h"
-#include "server/SubmitValidator.h"
 #include "server/WireCodec.h"
 
 #include <chrono>
@@ -13,12 +14,6 @@
 #include <mutex>
 #include <string>
 
-namespace httplib {
-class Server;
-struct Request;
-struct Response;
-}  // namespace httplib
-
 namespace pm::rewardd {
 
 class RewardServer {
@@ -26,9 +21,9 @@ public:
     using Clock = std::function<std::chrono::system_clock::time_point()>;
     static constexpr size_t kMaxBodySize = 64 * 1024;
 
-    // The configuration, store and log must outlive the server.
-    RewardServer(const RewardConfig& config, ReviewStore& store, const std::string& key, RequestLog& log,
-                 Clock clock = std::chrono::system_clock::now);
+    // The store, log and metrics must outlive the server.
+    RewardServer(RewardConfig config, ReviewStore& store, const std::string& key, RequestLog& log, Metrics& metrics,
+                 Clock clock = std::chrono::system_clock::now, HttpLimits limits = {});
     ~RewardServer();
     RewardServer(const RewardServer&) = delete;
     RewardServer& operator=(const RewardServer&) = delete;
@@ -40,22 +35,29 @@ public:
     // From any thread, also before Serve() has begun; requests in progress are answered first.
     void Stop();
 
+    // From any thread: later requests see the new configuration, those in progress finish with the old.
+    void Reload(RewardConfig config);
+    std::shared_ptr<const RewardConfig> Config() const;
+
 private:
+    // A configuration with its reply, encrypted once.
+    struct Served {
+        RewardConfig config;
+        std::string reply;
+    };
+
     void OnConfig(const httplib::Request& request, httplib::Response& response);
     void OnSubmit(const httplib::Request& request, httplib::Response& response);
     void OnTimestamp(const httplib::Request& request, httplib::Response& response);
+    std::shared_ptr<const Served> Current() const;
 
     ReviewStore& _store;
-    RequestLog& _log;
     Clock _clock;
     WireCodec _codec;
-    SubmitValidator _validator;
-    std::string _configReply;
-    std::unique_ptr<httplib::Server> _http;
+    std::unique_ptr<GuardedHttpServer> _http;
 
-    std::mutex _stateMutex;
-    bool _stopRequested = false;
-    bool _serving = false;
+    mutable std::mutex _servedMutex;
+    std::shared_ptr<const Served> _served;
 };
 
 }  // namespace pm::rewardd

@@ -28,6 +28,10 @@ bool SubmitValidator::IsEmail(std::string_view text) {
 
 std::string SubmitValidator::Check(const SubmitRequest& request) const {
     const auto& cash = request.cashInfo;
+    if (!std::isfinite(cash.amount) || cash.amount < 0) return fmt::format("amount {} is not a balance", cash.amount);
+    if (cash.amount > _config.Limits().maxAmount) {
+        return fmt::format("amount {} is above the largest balance {}", cash.amount, _config.Limits().maxAmount);
+    }
     if (!_config.HasCurrency(cash.itemCurrency)) return "unknown currency " + cash.itemCurrency;
     auto value = _config.ItemValue(cash.itemCurrency, cash.itemName);
     if (!value) return "unknown item " + cash.itemName + " of " + cash.itemCurrency;

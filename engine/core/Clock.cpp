@@ -12,6 +12,14 @@ int64_t SteadyNs() {
 }
 }  // namespace
 
+int32_t TimeZone::OffsetAt(int64_t utcMs) const {
+    if (_fixed) return *_fixed;
+    std::time_t t = static_cast<std::time_t>(utcMs / 1000);
+    std::tm local{};
+    if (!localtime_r(&t, &local)) return 0;
+    return static_cast<int32_t>(local.tm_gmtoff);
+}
+
 RealClock::RealClock() : _startNs(SteadyNs()) {}
 
 void RealClock::BeginFrame() {
@@ -26,14 +34,10 @@ int64_t RealClock::UtcNowMs() const {
         .count();
 }
 
-int32_t RealClock::LocalOffsetSeconds(int64_t utcMs) const {
-    std::time_t t = static_cast<std::time_t>(utcMs / 1000);
-    std::tm local{};
-    localtime_r(&t, &local);
-    return static_cast<int32_t>(local.tm_gmtoff);
-}
+int32_t RealClock::LocalOffsetSeconds(int64_t utcMs) const { return TimeZone::Device().OffsetAt(utcMs); }
 
-VirtualClock::VirtualClock(int64_t utcStartMs, int32_t offsetSeconds) : _utcBaseMs(utcStartMs), _offset(offsetSeconds) {}
+VirtualClock::VirtualClock(int64_t utcStartMs, int32_t offsetSeconds)
+    : _utcBaseMs(utcStartMs), _zone(TimeZone::Fixed(offsetSeconds)) {}
 
 void VirtualClock::BeginFrame() {
     _frameTime = _nextFrame;

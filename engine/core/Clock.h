@@ -1,6 +1,7 @@
 #pragma once
 // Frame time, run time since start, UTC now and the local time zone; real or virtual.
 #include <cstdint>
+#include <optional>
 
 namespace pm {
 
@@ -11,6 +12,20 @@ constexpr int64_t kLatestPlausibleUtcSeconds = 4'102'444'800;
 constexpr bool IsPlausibleUtcSeconds(int64_t seconds) {
     return seconds >= kEarliestPlausibleUtcSeconds && seconds < kLatestPlausibleUtcSeconds;
 }
+
+// A time zone: a fixed offset, or the device's zone (the TZ variable and the system's zone data), whose
+// offset depends on the moment (daylight saving, and the zone's history).
+class TimeZone {
+public:
+    static TimeZone Fixed(int32_t offsetSeconds) { return TimeZone(offsetSeconds); }
+    static TimeZone Device() { return TimeZone(std::nullopt); }
+    // Seconds east of UTC in force at the given moment.
+    int32_t OffsetAt(int64_t utcMs) const;
+
+private:
+    explicit TimeZone(std::optional<int32_t> fixed) : _fixed(fixed) {}
+    std::optional<int32_t> _fixed;
+};
 
 class IClock {
 public:
@@ -45,7 +60,8 @@ private:
     uint64_t _frames = 0;
 };
 
-// 1/60 s per frame; wall clock and time zone set by tests. Wall time moves with run time.
+// 1/60 s per frame; wall clock and time zone set by tests (a fixed offset unless told to use the device's
+// zone). Wall time moves with run time.
 class VirtualClock final : public IClock {
 public:
     static constexpr double kFrameSeconds = 1.0 / 60.0;
@@ -56,10 +72,11 @@ public:
     double RunTime() const override { return _runTime; }
     uint64_t FrameCount() const override { return _frames; }
     int64_t UtcNowMs() const override;
-    int32_t LocalOffsetSeconds(int64_t) const override { return _offset; }
+    int32_t LocalOffsetSeconds(int64_t utcMs) const override { return _zone.OffsetAt(utcMs); }
 
     void SetUtcNowMs(int64_t ms);
-    void SetLocalOffsetSeconds(int32_t s) { _offset = s; }
+    void SetLocalOffsetSeconds(int32_t s) { _zone = TimeZone::Fixed(s); }
+    void SetTimeZone(TimeZone zone) { _zone = zone; }
     // The next frame covers this many seconds instead of 1/60 (a long frame).
     void SetNextFrameTime(double seconds) { _nextFrame = seconds; }
 
@@ -70,7 +87,7 @@ private:
     uint64_t _frames = 0;
     int64_t _utcBaseMs;
     double _utcBaseRun = 0;
-    int32_t _offset;
+    TimeZone _zone;
 };
 
 }  // namespace pm

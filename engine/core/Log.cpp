@@ -1,6 +1,6 @@
 #include "engine/core/Log.h"
 
-#include <spdlog/sinks/basic_file_sink.h>
+#include <spdlog/sinks/rotating_file_sink.h>
 #include <spdlog/sinks/stdout_sinks.h>
 #include <spdlog/spdlog.h>
 
@@ -14,6 +14,7 @@ struct LogState {
     std::shared_ptr<spdlog::logger> fileLogger;
     std::vector<Log::Capture*> captures;
     bool quiet = false;
+    bool silent = false;
 
     LogState() {
         stderrLogger = std::make_shared<spdlog::logger>("pathmerge", std::make_shared<spdlog::sinks::stderr_sink_st>());
@@ -31,14 +32,14 @@ LogState& State() {
 void Log::Write(Level level, std::string_view text) {
     auto& s = State();
     auto spdLevel = level == Level::Error ? spdlog::level::err : spdlog::level::info;
-    if (!s.quiet || level == Level::Error) s.stderrLogger->log(spdLevel, "{}", text);
+    if (!s.silent && (!s.quiet || level == Level::Error)) s.stderrLogger->log(spdLevel, "{}", text);
     if (s.fileLogger) s.fileLogger->log(spdLevel, "{}", text);
     for (auto* c : s.captures) c->_lines.push_back({level, std::string(text)});
 }
 
-void Log::OpenFile(const std::filesystem::path& file) {
+void Log::OpenFile(const std::filesystem::path& file, size_t maxBytes) {
     auto& s = State();
-    auto sink = std::make_shared<spdlog::sinks::basic_file_sink_st>(file.string(), false);
+    auto sink = std::make_shared<spdlog::sinks::rotating_file_sink_st>(file.string(), maxBytes, 1);
     s.fileLogger = std::make_shared<spdlog::logger>("pathmerge-file", sink);
     s.fileLogger->set_pattern("%Y-%m-%d %H:%M:%S.%e [%l] %v");
     s.fileLogger->flush_on(spdlog::level::info);
@@ -47,6 +48,8 @@ void Log::OpenFile(const std::filesystem::path& file) {
 void Log::CloseFile() { State().fileLogger.reset(); }
 
 void Log::SetQuiet(bool quiet) { State().quiet = quiet; }
+
+void Log::SetSilent(bool silent) { State().silent = silent; }
 
 Log::Capture::Capture() { State().captures.push_back(this); }
 

@@ -27,11 +27,17 @@ public:
     }
     static void Write(Level level, std::string_view text);
 
-    // Adds the log file in the given folder as a second sink.
-    static void OpenFile(const std::filesystem::path& file);
+    // The log file's size limit: past it the file becomes "<name>.1.<ext>" (replacing the older one) and
+    // starts afresh, so a data folder holds at most two of them.
+    static constexpr size_t kFileBytes = size_t{4} << 20;
+
+    // Adds the log file as a second sink, rotated at `maxBytes`.
+    static void OpenFile(const std::filesystem::path& file, size_t maxBytes = kFileBytes);
     static void CloseFile();
     // Silences stderr (headless tests stay readable); the file and captures still receive lines.
     static void SetQuiet(bool quiet);
+    // No stderr at all, errors included: fuzzing runs millions of inputs through code that logs.
+    static void SetSilent(bool silent);
 
     // Collects every line written while it lives.
     class Capture {

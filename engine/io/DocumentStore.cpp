@@ -6,8 +6,13 @@
 
 #include <sqlite3.h>
 
+#include <sys/stat.h>
+
 #include <limits>
+#include <map>
+#include <set>
 #include <system_error>
+#include <utility>
 
 namespace pm {
 
@@ -15,20 +20,22 @@ struct DocumentStore::Statements {
     explicit Statements(SqliteDatabase& db)
         : find(db.Prepare("SELECT body FROM documents WHERE collection = ?1 AND id = ?2")),
           findAll(db.Prepare("SELECT id, body FROM documents WHERE collection = ?1 ORDER BY id")),
-          insert(db.Prepare("INSERT INTO documents (collection, id, body) VALUES (?1, ?2, ?3)")),
           update(db.Prepare("UPDATE documents SET body = ?3 WHERE collection = ?1 AND id = ?2")),
+          upsert(db.Prepare("INSERT INTO documents (collection, id, body) VALUES (?1, ?2, ?3)"
+                            " ON CONFLICT (collection, id) DO UPDATE SET body = excluded.body")),
           remove(db.Prepare("DELETE FROM documents WHERE collection = ?1 AND id = ?2")),
           nextId(db.Prepare("SELECT COALESCE(MAX(id), 0) + 1 FROM documents WHERE collection = ?1")),
           exists(db.Prepare("SELECT 1 FROM documents WHERE collection = ?1 LIMIT 1")),
           names(db.Prepare("SELECT DISTINCT collection FROM documents ORDER BY collection")),
           drop(db.Prepare("DELETE FROM documents WHERE collection = ?1")),
           rename(db.Prepare("UPDATE documents SET collection = ?2 WHERE collection = ?1")),
+          vacuumInto(db.Prepare("VACUUM INTO ?1")),
           begin(db.Prepare("BEGIN IMMEDIATE")),
           commit(db.Prepare("COMMIT")),
           rollback(db.Prepare("ROLLBACK")) {}
 
-    SqliteStatement find, findAll, insert, update, remove, nextId, exists, names, drop, rename;
-    SqliteStatement begin, commit, rollback;
+    SqliteStatement find, findAll, update, upsert, remove, nextId, exists, names, drop, rename;
+    SqliteStatement vacuumInto, begin, commit, rollback;
 };
 
 namespace {
@@ -44,34 +51,6 @@ public:
 
 private:
     SqliteStatement& _s;
-};
-
-// One explicit transaction; rolled back unless committed.
-class Transaction {
-public:
-    Transaction(SqliteStatement& begin, SqliteStatement& commit, SqliteStatement& rollback)
-        : _commit(commit), _rollback(rollback) {
-        Using(begin)->Step();
-    }
-    ~Transaction() {
-        if (_done) return;
-        try {
-            Using(_rollback)->Step();
-        } catch (const SqliteError& e) {
-            Log::Error("Data store rollback failed: {}", e.what());
-        }
-    }
-    Transaction(const Transaction&) = delete;
-    Transaction& operator=(const Transaction&) = delete;
-    void Commit() {
-        Using(_commit)->Step();
-        _done = true;
-    }
-
-private:
-    SqliteStatement& _commit;
-    SqliteStatement& _rollback;
-    bool _done = false;
 };
 
 bool IsDamage(int code) {
@@ -134,9 +113,20 @@ std::filesystem::path SetAside(const std::filesystem::path& file) {
 
 }  // namespace
 
-DocumentStore::DocumentStore(std::filesystem::path file) : _path(std::move(file)) { Open(); }
+DocumentStore::DocumentStore(std::filesystem::path file) : _path(std::move(file)) {
+    Open();
+    _identity = IdentityOf(_path);
+}
 
-DocumentStore::~DocumentStore() = default;
+DocumentStore::~DocumentStore() {
+    if (_unsaved.empty()) return;
+    try {
+        if (RetryUnsaved()) return;
+    } catch (const std::exception& e) {
+        Log::Error("Data store: last save of {} failed: {}", _path.string(), e.what());
+    }
+    Log::Error("Data store: {} documents could not be saved to {}", _unsaved.size(), _path.string());
+}
 
 void DocumentStore::Open() {
     try {
@@ -177,7 +167,160 @@ DocumentId DocumentStore::KeyOf(const nlohmann::json& document) {
     return static_cast<DocumentId>(value);
 }
 
+DocumentStore::Batch::Batch(DocumentStore& store) : _store(store) { _store.BeginBatch(); }
+
+DocumentStore::Batch::~Batch() { _store.EndBatch(); }
+
+void DocumentStore::BeginBatch() {
+    if (_batchDepth++ > 0) return;
+    _batchFailure.clear();
+    try {
+        Using(_statements->begin)->Step();
+        _inTransaction = true;
+        // What did not land before lands with this batch, so older and newer writes never part.
+        for (const auto& [key, write] : _unsaved) Apply(write);
+    } catch (const SqliteError& e) {
+        Abandon(e.what());
+    }
+}
+
+void DocumentStore::EndBatch() {
+    if (--_batchDepth > 0) return;
+    if (_inTransaction) {
+        try {
+            Using(_statements->commit)->Step();
+            _inTransaction = false;
+        } catch (const SqliteError& e) {
+            Abandon(e.what());
+        }
+    }
+    if (_unsaved.empty() && !_saveFailure) return Landed();
+    if (!_batchFailure.empty()) return Failed(_batchFailure);
+    // A file unlinked or moved away takes every write into a file nobody will open again.
+    if (IdentityOf(_path) != _identity) return Failed("the file is gone (was its folder removed or moved?)");
+    Landed();
+}
+
+void DocumentStore::Apply(const Write& write) {
+    Using s(write.insert ? _statements->upsert : _statements->update);
+    s->Bind(1, write.collection).Bind(2, write.id).Bind(3, write.body);
+    s->Step();
+}
+
+bool DocumentStore::Record(Write write) {
+    Batch batch(*this);
+    WriteKey key{write.collection, write.id};
+    auto earlier = _unsaved.find(key);
+    if (earlier != _unsaved.end()) {
+        write.insert = write.insert || earlier->second.insert;
+    } else if (!write.insert && !_inTransaction) {
+        // Without a transaction to ask, the stored documents still answer whether this one exists.
+        try {
+            Using s(_statements->find);
+            s->Bind(1, write.collection).Bind(2, write.id);
+            if (!s->Step()) return false;
+        } catch (const SqliteError&) {
+        }
+    }
+    Write& slot = _unsaved[key] = std::move(write);
+    if (!_inTransaction) return true;
+    try {
+        Apply(slot);
+        if (!slot.insert && _db->Changes() == 0 && earlier == _unsaved.end()) {
+            _unsaved.erase(key);
+            return false;
+        }
+    } catch (const SqliteError& e) {
+        Abandon(e.what());
+    }
+    return true;
+}
+
+const DocumentStore::Write* DocumentStore::UnsavedOf(std::string_view collection, DocumentId id) const {
+    auto it = _unsaved.find(WriteKey{std::string(collection), id});
+    return it == _unsaved.end() ? nullptr : &it->second;
+}
+
+void DocumentStore::Abandon(const std::string& reason) {
+    if (_batchFailure.empty()) _batchFailure = reason;
+    if (!_inTransaction) return;
+    _inTransaction = false;
+    try {
+        Using(_statements->rollback)->Step();
+    } catch (const SqliteError&) {
+        // SQLite may have rolled back by itself after a full disk or an I/O error.
+    }
+}
+
+void DocumentStore::Landed() {
+    _unsaved.clear();
+    if (_saveFailure) {
+        _saveFailure.reset();
+        Log::Info("Data store: saving to {} works again", _path.string());
+        if (_saveListener) _saveListener(_saveFailure);
+    }
+    auto actions = std::exchange(_whenSaved, {});
+    for (auto& action : actions) action();
+}
+
+void DocumentStore::Failed(const std::string& reason) {
+    std::string message = "cannot save to " + _path.string() + ": " + reason;
+    if (_saveFailure == message) return;
+    _saveFailure = message;
+    Log::Error("Data store: {} ({} documents kept to write again)", message, _unsaved.size());
+    if (_saveListener) _saveListener(_saveFailure);
+}
+
+std::optional<DocumentStore::FileIdentity> DocumentStore::IdentityOf(const std::filesystem::path& file) {
+    struct stat info {};
+    if (stat(file.c_str(), &info) != 0) return std::nullopt;
+    return FileIdentity{static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
+}
+
+bool DocumentStore::PutBack() {
+    if (IdentityOf(_path) == _identity) return true;
+    std::error_code ec;
+    if (std::filesystem::exists(_path, ec) || ec) {
+        Failed("another file has taken its place");
+        return false;
+    }
+    try {
+        std::filesystem::create_directories(_path.parent_path());
+        {
+            Using copy(_statements->vacuumInto);
+            copy->Bind(1, _path.string());
+            copy->Step();
+        }
+        auto db = Connect(_path);
+        _statements.reset();
+        _db = std::move(db);
+        _statements = std::make_unique<Statements>(*_db);
+        _identity = IdentityOf(_path);
+    } catch (const std::exception& e) {
+        Failed(std::string("cannot write the file again: ") + e.what());
+        return false;
+    }
+    Log::Info("Data store: wrote {} again from the open store", _path.string());
+    return true;
+}
+
+bool DocumentStore::RetryUnsaved() {
+    if (_unsaved.empty() && !_saveFailure) return true;
+    if (_batchDepth > 0 || !PutBack()) return false;
+    { Batch batch(*this); }
+    return !_saveFailure;
+}
+
+void DocumentStore::WhenSaved(std::function<void()> action) {
+    if (_batchDepth == 0 && _unsaved.empty() && !_saveFailure) {
+        action();
+        return;
+    }
+    _whenSaved.push_back(std::move(action));
+}
+
 std::optional<nlohmann::json> DocumentStore::Find(std::string_view collection, DocumentId id) {
+    if (const Write* write = UnsavedOf(collection, id)) return ParseBody(write->body, collection, id);
     Using s(_statements->find);
     s->Bind(1, collection).Bind(2, id);
     if (!s->Step()) return std::nullopt;
@@ -185,20 +328,29 @@ std::optional<nlohmann::json> DocumentStore::Find(std::string_view collection, D
 }
 
 std::vector<nlohmann::json> DocumentStore::FindAll(std::string_view collection) {
-    Using s(_statements->findAll);
-    s->Bind(1, collection);
-    std::vector<nlohmann::json> documents;
-    while (s->Step()) {
-        documents.push_back(ParseBody(s->ColumnText(1), collection, static_cast<DocumentId>(s->ColumnInt64(0))));
+    std::map<DocumentId, std::string> bodies;
+    {
+        Using s(_statements->findAll);
+        s->Bind(1, collection);
+        while (s->Step()) bodies[static_cast<DocumentId>(s->ColumnInt64(0))] = s->ColumnText(1);
     }
+    for (const auto& [key, write] : _unsaved)
+        if (key.first == collection) bodies[key.second] = write.body;
+    std::vector<nlohmann::json> documents;
+    for (const auto& [id, body] : bodies) documents.push_back(ParseBody(body, collection, id));
     return documents;
 }
 
 DocumentId DocumentStore::NextId(std::string_view collection) {
-    Using s(_statements->nextId);
-    s->Bind(1, collection);
-    s->Step();
-    int64_t next = s->ColumnInt64(0);
+    int64_t next = 1;
+    {
+        Using s(_statements->nextId);
+        s->Bind(1, collection);
+        s->Step();
+        next = s->ColumnInt64(0);
+    }
+    for (const auto& [key, write] : _unsaved)
+        if (key.first == collection) next = std::max<int64_t>(next, int64_t{key.second} + 1);
     if (next > std::numeric_limits<DocumentId>::max()) {
         throw StoreError("no free key left in collection \"" + std::string(collection) + "\"");
     }
@@ -207,67 +359,76 @@ DocumentId DocumentStore::NextId(std::string_view collection) {
 
 DocumentId DocumentStore::Insert(std::string_view collection, nlohmann::json document) {
     if (!document.is_object()) throw StoreError("a document must be a JSON object");
-    Transaction transaction(_statements->begin, _statements->commit, _statements->rollback);
+    Batch batch(*this);
     if (!document.contains(kIdField)) document[kIdField] = NextId(collection);
     DocumentId id = KeyOf(document);
-    {
-        Using s(_statements->insert);
-        s->Bind(1, collection).Bind(2, id).Bind(3, document.dump());
-        try {
-            s->Step();
-        } catch (const SqliteError& e) {
-            if ((e.Code() & 0xff) == SQLITE_CONSTRAINT) throw StoreError(ContextOf(collection, id) + " already exists");
-            throw;
-        }
-    }
-    transaction.Commit();
+    if (Find(collection, id)) throw StoreError(ContextOf(collection, id) + " already exists");
+    Record(Write{std::string(collection), id, document.dump(), true});
     return id;
 }
 
 bool DocumentStore::Update(std::string_view collection, const nlohmann::json& document) {
     DocumentId id = KeyOf(document);
-    Using s(_statements->update);
-    s->Bind(1, collection).Bind(2, id).Bind(3, document.dump());
-    s->Step();
-    return _db->Changes() == 1;
+    return Record(Write{std::string(collection), id, document.dump(), false});
 }
 
 bool DocumentStore::Delete(std::string_view collection, DocumentId id) {
+    Batch batch(*this);
+    bool unsaved = _unsaved.erase(WriteKey{std::string(collection), id}) > 0;
+    if (!_inTransaction) throw StoreError("cannot delete " + ContextOf(collection, id) + ": " + _batchFailure);
     Using s(_statements->remove);
     s->Bind(1, collection).Bind(2, id);
     s->Step();
-    return _db->Changes() == 1;
+    return _db->Changes() == 1 || unsaved;
 }
 
 bool DocumentStore::CollectionExists(std::string_view name) {
+    for (const auto& [key, write] : _unsaved)
+        if (key.first == name) return true;
     Using s(_statements->exists);
     s->Bind(1, name);
     return s->Step();
 }
 
 std::vector<std::string> DocumentStore::CollectionNames() {
-    Using s(_statements->names);
-    std::vector<std::string> names;
-    while (s->Step()) names.push_back(s->ColumnText(0));
-    return names;
+    std::set<std::string> names;
+    {
+        Using s(_statements->names);
+        while (s->Step()) names.insert(s->ColumnText(0));
+    }
+    for (const auto& [key, write] : _unsaved) names.insert(key.first);
+    return {names.begin(), names.end()};
 }
 
 bool DocumentStore::DropCollection(std::string_view name) {
+    Batch batch(*this);
+    size_t unsaved = std::erase_if(_unsaved, [name](const auto& entry) { return entry.first.first == name; });
+    if (!_inTransaction) throw StoreError("cannot drop collection \"" + std::string(name) + "\": " + _batchFailure);
     Using s(_statements->drop);
     s->Bind(1, name);
     s->Step();
-    return _db->Changes() > 0;
+    return _db->Changes() > 0 || unsaved > 0;
 }
 
 bool DocumentStore::RenameCollection(std::string_view oldName, std::string_view newName) {
-    Transaction transaction(_statements->begin, _statements->commit, _statements->rollback);
+    Batch batch(*this);
     if (!CollectionExists(oldName) || CollectionExists(newName)) return false;
-    {
-        Using s(_statements->rename);
-        s->Bind(1, oldName).Bind(2, newName);
-        s->Step();
+    if (!_inTransaction) throw StoreError("cannot rename collection \"" + std::string(oldName) + "\": " + _batchFailure);
+    std::map<WriteKey, Write> renamed;
+    for (auto it = _unsaved.begin(); it != _unsaved.end();) {
+        if (it->first.first != oldName) {
+            ++it;
+            continue;
+        }
+        Write write = std::move(it->second);
+        write.collection = std::string(newName);
+        renamed.emplace(WriteKey{write.collection, write.id}, std::move(write));
+        it = _unsaved.erase(it);
     }
-    transaction.Commit();
+    _unsaved.merge(renamed);
+    Using s(_statements->rename);
+    s->Bind(1, oldName).Bind(2, newName);
+    s->Step();
     return true;
 }
 

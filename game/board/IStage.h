@@ -6,6 +6,7 @@
 #include "game/board/NodeData.h"
 #include "game/shell/Crood.h"
 
+#include <memory>
 #include <optional>
 #include <set>
 #include <vector>
@@ -86,8 +87,14 @@ public:
     virtual void UseDoubleProp() = 0;
     virtual void UseMultipleProp() = 0;
     virtual void UseCrashProp(Crood coord) = 0;
+    // Counted: input stays shut until every Lock has had its Unlock (BoardLock pairs them).
     virtual void Lock() = 0;
     virtual void Unlock() = 0;
+    // Completes once nobody holds the lock; a sequence that then locks takes over before input opens.
+    virtual Task<void> WhenUnlocked() = 0;
+    virtual bool Locked() const = 0;
+    // Expires with the board, so a hold that outlives it does nothing.
+    virtual std::weak_ptr<const void> LockToken() const = 0;
     virtual void ShowPreview(Crood crood, int count) = 0;
     virtual void HidePreview() = 0;
     virtual void Reset() = 0;

@@ -394,11 +394,17 @@ void StageController::UseCrashProp(Crood coord) {
 }
 
 void StageController::Lock() {
+    if (!_locks.Acquire()) return;
     _touch->Lock();
     if (_gameUI) _gameUI->Lock();
 }
 
 void StageController::Unlock() {
+    if (_locks.Holders() == 0) {
+        Log::Error("StageController.Unlock: the board is not locked");
+        return;
+    }
+    if (!_locks.Release()) return;
     _touch->Unlock();
     if (_gameUI) _gameUI->Unlock();
 }

@@ -2,6 +2,7 @@
 // The board: its matrix rules, its timed operations on the tile views, its path lines and its life cycle.
 #include "engine/core/ServiceRegistry.h"
 #include "engine/core/Task.h"
+#include "game/board/BoardLock.h"
 #include "game/board/INode.h"
 #include "game/board/IScreen.h"
 #include "game/board/IStage.h"
@@ -90,6 +91,9 @@ public:
     void UseCrashProp(Crood coord) override;
     void Lock() override;
     void Unlock() override;
+    Task<void> WhenUnlocked() override { return _locks.WhenFree(); }
+    bool Locked() const override { return _locks.Holders() > 0; }
+    std::weak_ptr<const void> LockToken() const override { return _lifetime.Token(); }
     void ShowPreview(Crood crood, int count) override;
     void HidePreview() override;
     void Reset() override;
@@ -122,6 +126,7 @@ private:
     IEffect* _effect = nullptr;    // null until the board effects are bound
     IGameUI* _gameUI = nullptr;    // null until the HUD is bound
     IResolution* _resolution = nullptr;
+    BoardLockCount _locks;
     Lifetime _lifetime;
 };
 

@@ -22,16 +22,18 @@ TouchController::~TouchController() {
 }
 
 void TouchController::Lock() {
-    if (!_gameIsPause) _run = false;
+    _locked = true;
+    Refresh();
 }
 
 void TouchController::Unlock() {
-    if (!_gameIsPause) _run = true;
+    _locked = false;
+    Refresh();
 }
 
 void TouchController::OnGameStart(const std::any&) {
-    _run = true;
     _gameIsPause = false;
+    Refresh();
     // "GameStart" comes again after every board reset; one poll per frame is enough.
     if (!_loop) _loop = _scheduler.AddAction(kLoopOrder, [this] { Loop(); });
 }
@@ -45,7 +47,7 @@ void TouchController::OnGameEnd(const std::any&) {
 
 void TouchController::OnGamePause(const EventGamePause& data) {
     _gameIsPause = data.IsPause;
-    _run = !data.IsPause;
+    Refresh();
 }
 
 Vec3 TouchController::WorldUnderPointer(Vec2 screen) {

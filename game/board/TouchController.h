@@ -26,7 +26,7 @@ public:
     TouchController(const TouchController&) = delete;
     TouchController& operator=(const TouchController&) = delete;
 
-    // Unless the game is paused: stop polling / resume polling.
+    // Stop polling / resume polling; a pause that ends does not open a locked board.
     void Lock() override;
     void Unlock() override;
 
@@ -41,6 +41,7 @@ public:
 
 private:
     Vec3 WorldUnderPointer(Vec2 screen);
+    void Refresh() { _run = !_gameIsPause && !_locked; }
 
     ICamera& _camera;
     ICommand& _command;
@@ -52,6 +53,7 @@ private:
     bool _onControl = false;
     bool _run = false;
     bool _gameIsPause = false;
+    bool _locked = false;
     std::optional<FrameScheduler::ActionId> _loop;
 };
 

@@ -9,7 +9,9 @@
 namespace pm {
 
 LevelController::LevelController(IWriteable& writeable, Random& random, RowSource rows)
-    : _random(random), _rows(rows ? std::move(rows) : RowSource([] { return AdapScreenHelper::Row(); })) {
+    : _writeable(writeable),
+      _random(random),
+      _rows(rows ? std::move(rows) : RowSource([] { return AdapScreenHelper::Row(); })) {
     _levelData = OpenOrCreate(writeable, "LevelData", _levelCollection, LevelData{});
     AddRanInfo(1, 2);
     AddRanInfo(2, 5);
@@ -76,8 +78,9 @@ void LevelController::SetData(const std::vector<std::pair<int, int>>& data) {
 
 void LevelController::LevelUp() {
     ++_levelData.Level;
-    RdmNS::RdmApi::SetLevel(_levelData.Level);
     Save();
+    // The reward client never runs ahead of the saved level, also when the level-up lands in a later batch.
+    _writeable.Db().WhenSaved([level = _levelData.Level] { RdmNS::RdmApi::SetLevel(level); });
 }
 
 void LevelController::AddLevelStep(int num) {

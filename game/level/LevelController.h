@@ -61,6 +61,7 @@ private:
     std::vector<NodeDb> NewBoard(int length);
     void Save();
 
+    IWriteable& _writeable;
     Random& _random;
     RowSource _rows;
     Collection<LevelData> _levelCollection;

@@ -44,8 +44,8 @@ void CommandController::AddMergeCommand(std::vector<Crood> croods) {
     _waitDatas.push_back(std::make_unique<MergeCommand>(std::move(croods)));
 }
 
-void CommandController::AddFallCommand(std::vector<Crood> croods) {
-    _waitDatas.push_back(std::make_unique<FallCommand>(std::move(croods)));
+void CommandController::AddFallCommand(std::vector<Crood> croods, BoardLock hold) {
+    _waitDatas.push_back(std::make_unique<FallCommand>(std::move(croods), std::move(hold)));
 }
 
 void CommandController::AddShuffleCommand() { _waitDatas.push_back(std::make_unique<ShufflePropCommand>()); }

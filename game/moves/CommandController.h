@@ -33,7 +33,7 @@ public:
     void AddTouchCommand(CState state, Vec3 position) override;
     void AddConnectCommand(CState state, Crood crood) override;
     void AddMergeCommand(std::vector<Crood> croods) override;
-    void AddFallCommand(std::vector<Crood> croods) override;
+    void AddFallCommand(std::vector<Crood> croods, BoardLock hold = {}) override;
     void AddShuffleCommand() override;
     void AddFilterCommand(int filter) override;
     void AddDoubleCommand() override;

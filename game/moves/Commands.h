@@ -1,6 +1,7 @@
 #pragma once
 // The records of the command queue: every board change travels as one of these.
 #include "engine/core/Math.h"
+#include "game/board/BoardLock.h"
 #include "game/shell/Crood.h"
 
 #include <vector>
@@ -52,9 +53,12 @@ struct MergeCommand final : ICommandData {
 };
 
 struct FallCommand final : ICommandData {
-    explicit FallCommand(std::vector<Crood> croods) : Croods(std::move(croods)) {}
+    explicit FallCommand(std::vector<Crood> croods, BoardLock hold = {})
+        : Croods(std::move(croods)), Hold(std::move(hold)) {}
     CState State() const override { return CState::Fall; }
     std::vector<Crood> Croods;
+    // The lock of the sequence that queued the fall, let go with the record once the fall holds its own.
+    BoardLock Hold;
 };
 
 struct ShufflePropCommand final : ICommandData {

@@ -12,7 +12,8 @@ public:
     virtual void AddTouchCommand(CState state, Vec3 position) = 0;
     virtual void AddConnectCommand(CState state, Crood crood) = 0;
     virtual void AddMergeCommand(std::vector<Crood> croods) = 0;
-    virtual void AddFallCommand(std::vector<Crood> croods) = 0;
+    // `hold` keeps the board locked until the fall has taken the lock itself (the move goes on without a gap).
+    virtual void AddFallCommand(std::vector<Crood> croods, BoardLock hold = {}) = 0;
     virtual void AddShuffleCommand() = 0;
     virtual void AddFilterCommand(int filter) = 0;
     virtual void AddDoubleCommand() = 0;

@@ -1,6 +1,7 @@
 #include "game/moves/PropCrash.h"
 
 #include "engine/core/Log.h"
+#include "game/board/BoardLock.h"
 #include "game/board/IStage.h"
 #include "game/moves/ICommand.h"
 
@@ -12,17 +13,18 @@ void PropCrash::OnCrash(Crood coord) { Crash(coord).Detach(); }
 
 Task<void> PropCrash::Crash(Crood coord) {
     co_await BindLifetime(*_lifetime);
-    _stage->Lock();
+    co_await _stage->WhenUnlocked();
+    // Handed to the fall, so the board stays locked from the crash to the end of the refill.
+    BoardLock hold(*_stage);
     try {
         auto crash = _stageNode->CrashNode(coord, 200);
         co_await crash;
-        _command->AddFallCommand({coord});
+        _command->AddFallCommand({coord}, std::move(hold));
     } catch (const TaskCancelled&) {
         throw;  // the game is shutting down with the board
     } catch (const std::exception& e) {
         Log::Error("PropCrash: crash failed: {}", e.what());
     }
-    _stage->Unlock();
 }
 
 }  // namespace pm

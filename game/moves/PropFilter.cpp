@@ -2,6 +2,7 @@
 
 #include "engine/core/FrameScheduler.h"
 #include "engine/core/Log.h"
+#include "game/board/BoardLock.h"
 #include "game/board/IStage.h"
 #include "game/moves/ICommand.h"
 
@@ -17,19 +18,19 @@ void PropFilter::OnFilter(int filter) { Filter(filter).Detach(); }
 
 Task<void> PropFilter::Filter(int filter) {
     co_await BindLifetime(*_lifetime);
-    _stage->Lock();
+    co_await _stage->WhenUnlocked();
+    BoardLock hold(*_stage);
     try {
         std::vector<Crood> removed = _stageMatrix->GetCroodsByValue(filter);
         for (Crood cell : removed) _stageNode->FilterReturnNode(cell, Vec3{0, 0, 0}, kShrinkDuration);
         co_await Delay(kShrinkDuration);
         _stageMatrix->SaveMatrix();
-        _command->AddFallCommand(removed);
+        _command->AddFallCommand(removed, std::move(hold));
     } catch (const TaskCancelled&) {
         throw;  // the game is shutting down with the board
     } catch (const std::exception& e) {
         Log::Error("PropFilter: filter failed: {}", e.what());
     }
-    _stage->Unlock();
 }
 
 }  // namespace pm

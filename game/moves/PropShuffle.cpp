@@ -2,6 +2,7 @@
 
 #include "engine/core/FrameScheduler.h"
 #include "engine/core/Log.h"
+#include "game/board/BoardLock.h"
 #include "game/board/IStage.h"
 #include "game/shell/GameConst.h"
 
@@ -19,7 +20,9 @@ void PropShuffle::OnShuffle() { Shuffle().Detach(); }
 
 Task<void> PropShuffle::Shuffle() {
     co_await BindLifetime(*_lifetime);
-    _stage->Lock();
+    // A move or another prop in play finishes first: their tiles would fight over the same views.
+    co_await _stage->WhenUnlocked();
+    BoardLock hold(*_stage);
     try {
         std::vector<Crood> matrix;
         CreateMatrix(matrix);
@@ -32,7 +35,6 @@ Task<void> PropShuffle::Shuffle() {
     } catch (const std::exception& e) {
         Log::Error("PropShuffle: shuffle failed: {}", e.what());
     }
-    _stage->Unlock();
 }
 
 void PropShuffle::CreateMatrix(std::vector<Crood>& matrix) {

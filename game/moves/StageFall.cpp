@@ -2,8 +2,10 @@
 
 #include "engine/core/FrameScheduler.h"
 #include "engine/core/Log.h"
+#include "game/board/BoardLock.h"
 #include "game/board/IStage.h"
 #include "game/persist/IGlobal.h"
+#include "game/persist/IWriteable.h"
 #include "game/shell/GameConst.h"
 
 #include <exception>
@@ -22,28 +24,33 @@ void StageFall::OnFall(const std::vector<Crood>& croods) { Fall(croods).Detach()
 
 void StageFall::Dispose() {
     _global = nullptr;
+    _writeable = nullptr;
     FallHandler::Dispose();
+}
+
+std::vector<std::vector<Crood>> StageFall::Landing(int column, int row, const std::vector<Crood>& emptied) {
+    std::vector<std::vector<Crood>> map(column, std::vector<Crood>(row));
+    for (int x = 0; x < column; ++x)
+        for (int y = 0; y < row; ++y) map[x][y] = {x, y};
+    for (Crood cell : emptied)
+        if (cell.x >= 0 && cell.x < column && cell.y >= 0 && cell.y < row) map[cell.x][cell.y] = GameConst::ErrorCrood;
+    for (int x = 0; x < column; ++x) {
+        int slot = 0;
+        for (int y = 0; y < row; ++y)
+            if (map[x][y] != GameConst::ErrorCrood) map[x][slot++] = map[x][y];
+        for (int y = slot; y < row; ++y) map[x][y] = GameConst::ErrorCrood;
+    }
+    return map;
 }
 
 Task<void> StageFall::Fall(std::vector<Crood> croods) {
     co_await BindLifetime(*_lifetime);
-    _stage->Lock();
+    // Taken before the record that queued the fall lets its own hold go.
+    BoardLock hold(*_stage);
     try {
         const int column = _stage->Column();
         const int row = _stage->Row();
-        // map[x][y]: the cell whose tile ends at (x, y); ErrorCrood for a slot to refill.
-        std::vector<std::vector<Crood>> map(column, std::vector<Crood>(row));
-        for (int x = 0; x < column; ++x)
-            for (int y = 0; y < row; ++y) map[x][y] = {x, y};
-        for (Crood cell : croods)
-            if (_stageMatrix->IsValidCrood(cell)) map[cell.x][cell.y] = GameConst::ErrorCrood;
-
-        for (int x = 0; x < column; ++x) {
-            int slot = 0;
-            for (int y = 0; y < row; ++y)
-                if (map[x][y] != GameConst::ErrorCrood) map[x][slot++] = map[x][y];
-            for (int y = slot; y < row; ++y) map[x][y] = GameConst::ErrorCrood;
-        }
+        const auto map = Landing(column, row, croods);
 
         bool moved = false;
         for (int y = 0; y < row; ++y) {
@@ -56,6 +63,8 @@ Task<void> StageFall::Fall(std::vector<Crood> croods) {
         }
         co_await Delay(moved ? kMoveDuration : kStillWait);
 
+        // The new tiles, the PayPal ball's count and the board land in the store together.
+        auto batch = _writeable->Batch();
         const bool ppDue = _global->CheckNonePPStep();
         int refilled = 0;
         for (int y = 0; y < row; ++y) {
@@ -77,7 +86,6 @@ Task<void> StageFall::Fall(std::vector<Crood> croods) {
     } catch (const std::exception& e) {
         Log::Error("StageFall: fall failed: {}", e.what());
     }
-    _stage->Unlock();
 }
 
 }  // namespace pm

@@ -1,6 +1,7 @@
 #include "game/moves/StageMerge.h"
 
 #include "engine/core/Log.h"
+#include "game/board/BoardLock.h"
 #include "game/board/IStage.h"
 #include "game/board/NodeView.h"
 #include "game/moves/ICommand.h"
@@ -17,6 +18,7 @@ namespace pm {
 namespace {
 constexpr Vec3 kOne{1, 1, 1};
 constexpr int kReturnDuration = 120;
+constexpr int kUnselectDuration = 240;
 }  // namespace
 
 void StageMerge::OnMerge(const std::vector<Crood>& croods) {
@@ -33,7 +35,16 @@ int StageMerge::MergeValue(double score) {
 
 Task<void> StageMerge::Merge(std::vector<Crood> croods) {
     co_await BindLifetime(*_lifetime);
-    _stage->Lock();
+    // A prop that took the board in the frame of the release changes the tiles under the path: the release
+    // is not merged.
+    if (_stage->Locked()) {
+        Log::Info("StageMerge: a prop holds the board; the released path is not merged");
+        for (int y = 0; y < _stage->Row(); ++y)
+            for (int x = 0; x < _stage->Column(); ++x) _stageNode->UnselectNode({x, y}, kUnselectDuration);
+        co_return;
+    }
+    // The move holds the board from here to the end of its refill: the fall takes this hold over.
+    BoardLock hold(*_stage);
     _audio->PlayMerge(1);
     bool fallQueued = false;
     try {
@@ -50,7 +61,7 @@ Task<void> StageMerge::Merge(std::vector<Crood> croods) {
             }
         }
         const int p = MergeValue(score);
-        // Settlement runs in this frame, while the tiles are still flying.
+        // Settlement runs in this frame, while the tiles are still flying; it also saves the move.
         _command->AddPostCommand(static_cast<int>(croods.size()), p, score, target, ppNodeCount, amNodeCount);
 
         std::vector<Crood> emptied(croods.begin(), croods.end() - 1);
@@ -58,14 +69,13 @@ Task<void> StageMerge::Merge(std::vector<Crood> croods) {
         if (score >= GameConst::MaxValue) {
             auto burst = _stageNode->MergeNodeOnMaxValue(p, targetPos, target, 200, 1000, 7);
             co_await burst;
-            _command->AddFallCommand(croods);
+            _command->AddFallCommand(croods, std::move(hold));
         } else {
             auto merge = _stageNode->MergeNode(p, target, kOne, kReturnDuration, kReturnDuration);
             co_await merge;
-            _command->AddFallCommand(emptied);
+            _command->AddFallCommand(emptied, std::move(hold));
         }
         fallQueued = true;
-        _stageMatrix->SaveMatrix();
     } catch (const TaskCancelled&) {
         throw;  // the game is shutting down with the board
     } catch (const std::exception& e) {
@@ -75,10 +85,9 @@ Task<void> StageMerge::Merge(std::vector<Crood> croods) {
             std::vector<Crood> holes;
             std::copy_if(croods.begin(), croods.end(), std::back_inserter(holes),
                          [this](Crood cell) { return _stageMatrix->GetValue(cell) == GameConst::ErrorValue; });
-            if (!holes.empty()) _command->AddFallCommand(holes);
+            if (!holes.empty()) _command->AddFallCommand(holes, std::move(hold));
         }
     }
-    _stage->Unlock();
 }
 
 }  // namespace pm

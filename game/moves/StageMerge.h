@@ -1,5 +1,6 @@
 #pragma once
-// Merges a released path into its last cell: settlement first, then the animation, then the fall.
+// Merges a released path into its last cell: settlement first, then the animation, then the fall, which
+// takes over the board lock the merge holds.
 #include "game/moves/Handlers.h"
 
 #include <vector>

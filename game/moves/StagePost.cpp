@@ -2,7 +2,11 @@
 
 #include "engine/core/EventBus.h"
 #include "game/board/IStage.h"
+#include "game/board/NodeView.h"
+#include "game/board/StageController.h"
 #include "game/level/ILevel.h"
+#include "game/moves/StageFall.h"
+#include "game/persist/IWriteable.h"
 #include "game/persist/IGlobal.h"
 #include "game/reward/IEffect.h"
 #include "game/reward/IFxController.h"
@@ -13,6 +17,41 @@
 namespace pm {
 
 void StagePost::OnPost(int len, int p, double score, Crood crood, int ppNodeCount, int) {
+    // A kill finds the move whole or not at all: score, level, step, multiple, counters and board together.
+    auto batch = _writeable.Batch();
+    Settle(len, p, score, crood, ppNodeCount);
+    Level->SaveMatrix(SettledBoard(p, score, crood));
+}
+
+std::vector<NodeDb> StagePost::SettledBoard(int p, double score, Crood target) {
+    const int column = _stage->Column();
+    const int row = _stage->Row();
+    const bool burst = score >= GameConst::MaxValue;
+    std::vector<Crood> emptied;
+    for (int y = 0; y < row; ++y)
+        for (int x = 0; x < column; ++x)
+            if (Crood cell{x, y}; cell == target ? burst : _stageMatrix->GetValue(cell) == 0) emptied.push_back(cell);
+
+    const auto landing = StageFall::Landing(column, row, emptied);
+    std::vector<NodeDb> board(static_cast<size_t>(column * row));
+    for (int y = 0; y < row; ++y) {
+        for (int x = 0; x < column; ++x) {
+            const Crood from = landing[x][y];
+            if (from == GameConst::ErrorCrood) continue;
+            const NodeView* node = _stageNode->GetNode(from);
+            ENodeState kind = node ? node->NodeState : ENodeState::ENormal;
+            int value = _stageMatrix->GetValue(from);
+            if (from == target) {
+                value = p;
+                kind = StageController::MergeAfterState(kind);
+            }
+            board[static_cast<size_t>(_stageMatrix->GetMatrixIdx(x, y))] = NodeDb{value, static_cast<int32_t>(kind)};
+        }
+    }
+    return board;
+}
+
+void StagePost::Settle(int len, int p, double score, Crood crood, int ppNodeCount) {
     Level->AddScore(score);
     if (Effect) Effect->PlayMergeEffect(_stageMatrix->GetNodePosition(crood), Utils::ConvertNodeColor(p)).Detach();
 

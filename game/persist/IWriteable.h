@@ -28,6 +28,9 @@ public:
         return existed;
     }
 
+    // Every write made while the returned batch lives lands in the store together, at its end.
+    DocumentStore::Batch Batch() { return DocumentStore::Batch(Db()); }
+
     virtual std::vector<std::string> GetCollectionNames() = 0;
     virtual bool DropCollection(const std::string& name) = 0;
     virtual bool RenameCollection(const std::string& oldName, const std::string& newName) = 0;

@@ -78,7 +78,9 @@ Task<ServerTimeData> TimeHelper::AskServerTime() {
 }
 
 int32_t TimeHelper::TimeStampToDays(int64_t unixSecTimeStamp) {
-    int64_t offset = Clock().LocalOffsetSeconds(0);
+    // The offset in force at that moment, not the zone's 1970 one: where they differ (London kept
+    // UTC+1 all through 1970) the day would change an hour or half an hour away from local midnight.
+    int64_t offset = Clock().LocalOffsetSeconds(unixSecTimeStamp * 1000);
     return static_cast<int32_t>(FloorDiv(unixSecTimeStamp + offset, SEC_DAY) + kDaysBeforeEpoch);
 }
 

@@ -1,12 +1,34 @@
 #include "game/persist/WriteableManager.h"
 
 #include "engine/core/Log.h"
+#include "game/shell/Events.h"
 
 namespace pm {
 
 WriteableManager::WriteableManager(std::filesystem::path dataFolder) : _dataFolder(std::move(dataFolder)) {}
 
-WriteableManager::~WriteableManager() = default;
+WriteableManager::~WriteableManager() { _retry.Dispose(); }
+
+void WriteableManager::ReportSaveFailures(EventBus& bus, FrameScheduler& scheduler) {
+    _bus = &bus;
+    _scheduler = &scheduler;
+}
+
+void WriteableManager::OnSaveFailure(const std::optional<std::string>& failure) {
+    if (!failure) {
+        _retry.Dispose();
+        return;
+    }
+    if (!_bus) return;
+    _bus->Publish(U2UChangeUI{true, "TipUI"});
+    _bus->Publish(EventTip(kSaveFailedTip));
+    if (!_retry.Pending()) _retry = _scheduler->After(kRetrySeconds, [this] { Retry(); });
+}
+
+void WriteableManager::Retry() {
+    if (!_db || _db->RetryUnsaved()) return;
+    _retry = _scheduler->After(kRetrySeconds, [this] { Retry(); });
+}
 
 std::string WriteableManager::DbFile() const { return _dataFolder.string() + "/" + DB_PATH; }
 
@@ -31,6 +53,7 @@ Task<std::optional<WriteableError>> WriteableManager::Start() {
     try {
         std::filesystem::create_directories(_dataFolder);
         _db = std::make_unique<DocumentStore>(path);
+        _db->SetSaveListener([this](const std::optional<std::string>& failure) { OnSaveFailure(failure); });
     } catch (const std::exception& e) {
         // The error record says only where; the reason goes to the log.
         Log::Error("WriteableManager cannot open {}: {}", path, e.what());
@@ -39,6 +62,9 @@ Task<std::optional<WriteableError>> WriteableManager::Start() {
     co_return std::nullopt;
 }
 
-void WriteableManager::Quit() { _db.reset(); }
+void WriteableManager::Quit() {
+    _retry.Dispose();
+    _db.reset();
+}
 
 }  // namespace pm

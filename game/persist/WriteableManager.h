@@ -1,5 +1,8 @@
 #pragma once
-// The writeable store service: opens "Data.db" in the data folder at start and closes it at quit.
+// The writeable store service: opens "Data.db" in the data folder at start and closes it at quit; a save
+// that fails is told to the player as a tip and tried again until it lands.
+#include "engine/core/EventBus.h"
+#include "engine/core/FrameScheduler.h"
 #include "game/persist/IWriteable.h"
 #include "game/persist/IWriteableInternal.h"
 
@@ -12,8 +15,15 @@ class WriteableManager : public IWriteable, public IWriteableInternal {
 public:
     static constexpr const char* DB_PATH = "Data.db";
 
+    // The tip shown while the game cannot be saved.
+    static constexpr const char* kSaveFailedTip = "Saving failed, trying again";
+    static constexpr double kRetrySeconds = 2.0;
+
     explicit WriteableManager(std::filesystem::path dataFolder);
     ~WriteableManager() override;
+
+    // From the next Start on, failed saves publish the tip on `bus` and are retried on `scheduler`'s timers.
+    void ReportSaveFailures(EventBus& bus, FrameScheduler& scheduler);
 
     DocumentStore& Db() override;
     bool CollectionExists(const std::string& name) override;
@@ -30,8 +40,14 @@ public:
     std::string DbFile() const;
 
 private:
+    void OnSaveFailure(const std::optional<std::string>& failure);
+    void Retry();
+
     std::filesystem::path _dataFolder;
     std::unique_ptr<DocumentStore> _db;
+    EventBus* _bus = nullptr;
+    FrameScheduler* _scheduler = nullptr;
+    TimerHandle _retry;
 };
 
 }  // namespace pm

@@ -125,20 +125,34 @@ Task<void> RdmCallbackManager::RunReview(std::string url, nlohmann::ordered_json
         if (fail) fail(-1, "review reply cannot be decrypted");
         co_return;
     }
-    Json reply = Json::parse(*exchange.reply, nullptr, false);
-    if (auto missing = MissingInReview(reply)) {
-        RdmBase::LogError(*missing);
-        if (fail) fail(-1, *missing);
+    ReviewReply reply = ReadReviewReply(*exchange.reply);
+    if (reply.unusable) {
+        RdmBase::LogError(*reply.unusable);
+        if (fail) fail(-1, *reply.unusable);
         co_return;
     }
-    if (!reply["isSuccess"].get<bool>()) {
-        auto msg = reply["msg"].get<std::string>();
-        Log::Info("review is not pass right now. reason:{}", msg);
-        if (fail) fail(-1, "review is not pass right now." + msg);
+    if (!reply.isSuccess) {
+        Log::Info("review is not pass right now. reason:{}", reply.msg);
+        if (fail) fail(-1, "review is not pass right now." + reply.msg);
         co_return;
+    }
+    if (success) success(reply.reviewId, reply.timestamp);
+}
+
+RdmCallbackManager::ReviewReply RdmCallbackManager::ReadReviewReply(std::string_view text) {
+    ReviewReply read;
+    Json reply = Json::parse(text, nullptr, false);
+    read.unusable = MissingInReview(reply);
+    if (read.unusable) return read;
+    read.isSuccess = reply["isSuccess"].get<bool>();
+    if (!read.isSuccess) {
+        read.msg = reply["msg"].get<std::string>();
+        return read;
     }
     const Json& data = reply["data"];
-    if (success) success(data["reviewId"].get<std::string>(), data["timestamp"].get<int64_t>());
+    read.reviewId = data["reviewId"].get<std::string>();
+    read.timestamp = data["timestamp"].get<int64_t>();
+    return read;
 }
 
 void RdmCallbackManager::GetTimestamp(std::string url, std::weak_ptr<const void> owner, GetTimestampSuccess success,

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace pm::RdmNS {
 
@@ -38,6 +39,17 @@ public:
         // The decrypted reply; none when it could not be decrypted.
         std::optional<std::string> reply;
     };
+
+    // A decrypted cash-out reply as read: accepted with its review id and time stamp, refused with the
+    // server's reason, or unusable, saying why.
+    struct ReviewReply {
+        std::optional<std::string> unusable;
+        bool isSuccess = false;
+        std::string reviewId;
+        int64_t timestamp = 0;
+        std::string msg;
+    };
+    static ReviewReply ReadReviewReply(std::string_view text);
 
     RdmCallbackManager(HttpClient& http, std::string aesSecret);
     RdmCallbackManager(const RdmCallbackManager&) = delete;

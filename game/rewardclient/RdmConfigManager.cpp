@@ -2,6 +2,7 @@
 
 #include "engine/core/FrameScheduler.h"
 #include "engine/core/Log.h"
+#include "engine/core/Text.h"
 #include "engine/io/Files.h"
 #include "game/rewardclient/RdmBase.h"
 
@@ -154,7 +155,7 @@ RdmConfigManager::RdmConfigManager(RdmCallbackManager& callbacks, std::string ru
     : _callbacks(callbacks), _ruleUrl(std::move(ruleUrl)), _cacheFile(std::move(dataFolder) / kFileName) {}
 
 std::optional<RdmConfig> RdmConfigManager::Parse(const std::string& text) {
-    Log::Info("ready to parse {}", text);
+    Log::Info("ready to parse {}", Excerpt(text));
     Json reply = Json::parse(text, nullptr, false);
     try {
         if (reply.is_discarded()) throw ParseError("the reply is not JSON");
@@ -166,7 +167,7 @@ std::optional<RdmConfig> RdmConfigManager::Parse(const std::string& text) {
         }
         return config;
     } catch (const ParseError& e) {
-        RdmBase::LogError("parse json error " + text);
+        RdmBase::LogError("parse json error " + Excerpt(text));
         RdmBase::LogError(e.what());
         return std::nullopt;
     }

@@ -1,11 +1,13 @@
 #pragma once
 // The advert and analytics SDK's upload of events and log items: one JSON object per line in
-// "analytics.jsonl" in the data folder, appended and flushed as each arrives.
+// "analytics.jsonl" in the data folder, appended and flushed as each arrives. Past its size limit the file
+// becomes "analytics.1.jsonl" (replacing the older one) and starts afresh.
 #include "engine/core/Clock.h"
 
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
+#include <cstdint>
 #include <fstream>
 #include <string>
 
@@ -14,8 +16,10 @@ namespace pm {
 class AnalyticsLog {
 public:
     static constexpr const char* kFileName = "analytics.jsonl";
+    static constexpr const char* kOlderFileName = "analytics.1.jsonl";
+    static constexpr uint64_t kMaxBytes = uint64_t{1} << 20;
 
-    AnalyticsLog(const std::filesystem::path& dataFolder, IClock& clock);
+    AnalyticsLog(const std::filesystem::path& dataFolder, IClock& clock, uint64_t maxBytes = kMaxBytes);
 
     // An analytics event: {"type": "event", "event": name, "time": UTC ms, "params": {...}}.
     void UploadEvent(const std::string& eventName, const nlohmann::ordered_json& params);
@@ -27,10 +31,13 @@ public:
 
 private:
     void Append(const nlohmann::ordered_json& line);
+    void Rotate();
 
     std::filesystem::path _path;
     IClock& _clock;
+    uint64_t _maxBytes;
     std::ofstream _out;
+    uint64_t _size = 0;
     uint64_t _lines = 0;
 };
 

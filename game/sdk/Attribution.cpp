@@ -1,6 +1,7 @@
 #include "game/sdk/Attribution.h"
 
 #include "engine/core/Log.h"
+#include "game/sdk/OstrelEvent.h"
 
 #include <algorithm>
 
@@ -30,8 +31,8 @@ void Attribution::ListenerToken::Reset() {
     _id = 0;
 }
 
-Attribution::Attribution(FrameScheduler& scheduler, const Settings& settings)
-    : _shared(std::make_shared<ListenerToken::Shared>()) {
+Attribution::Attribution(FrameScheduler& scheduler, const Settings& settings, OstrelReporter& reporter)
+    : _reporter(reporter), _shared(std::make_shared<ListenerToken::Shared>()) {
     _shared->pending.network = settings.attribution.network;
     _timer = scheduler.After(settings.attribution.delaySeconds, [this] { Report(); });
 }
@@ -55,6 +56,7 @@ const std::optional<AttributionInfo>& Attribution::Reported() const { return _sh
 void Attribution::Report() {
     _shared->reported = _shared->pending;
     Log::Info("attribution reported: network {}", _shared->pending.network);
+    _reporter.Report(OstrelEvent::ATTR_ON, {{"network", _shared->pending.network}});
     // Each listener hears it once. A listener may drop others (or this object) while it runs, so each
     // one is looked up again before it is called.
     std::shared_ptr<ListenerToken::Shared> shared = _shared;

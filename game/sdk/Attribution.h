@@ -1,6 +1,8 @@
 #pragma once
-// The SDK's install attribution: reports the install's network once per run, a set time after start.
+// The SDK's install attribution: reports the install's network once per run, a set time after start, to the
+// game's listeners and as the "attr_on" log item.
 #include "engine/core/FrameScheduler.h"
+#include "game/sdk/OstrelReporter.h"
 #include "game/shell/Settings.h"
 
 #include <cstdint>
@@ -21,7 +23,7 @@ struct AttributionInfo {
 
 class Attribution {
 public:
-    using Dependencies = std::tuple<FrameScheduler, Settings>;
+    using Dependencies = std::tuple<FrameScheduler, Settings, OstrelReporter>;
     using Listener = std::function<void(const AttributionInfo& info)>;
 
     // Keeps a listener registered while it lives.
@@ -44,7 +46,7 @@ public:
     };
 
     // The report comes settings.attribution.delaySeconds of frame time after construction.
-    Attribution(FrameScheduler& scheduler, const Settings& settings);
+    Attribution(FrameScheduler& scheduler, const Settings& settings, OstrelReporter& reporter);
     ~Attribution();
     Attribution(const Attribution&) = delete;
     Attribution& operator=(const Attribution&) = delete;
@@ -57,6 +59,7 @@ public:
 private:
     void Report();
 
+    OstrelReporter& _reporter;
     std::shared_ptr<ListenerToken::Shared> _shared;
     TimerHandle _timer;
 };

@@ -8,13 +8,13 @@ namespace pm {
 
 BannerAdController::BannerAdController(MediationSimulator& mediation, OstrelAd& ad, MainThreadDispatcher& dispatcher,
                                        OstrelReporter& reporter, std::string mediationType)
-    : _mediation(mediation), _ad(ad), _dispatcher(dispatcher), _reporter(reporter),
-      _mediationType(std::move(mediationType)) {
-    _mediation.SetBannerListener(this);
+    : _mediation(mediation), _ad(ad), _reporter(reporter), _mediationType(std::move(mediationType)),
+      _relay(dispatcher, *this) {
+    _mediation.SetBannerListener(&_relay);
 }
 
 BannerAdController::~BannerAdController() {
-    if (_mediation.BannerListener() == this) _mediation.SetBannerListener(nullptr);
+    if (_mediation.BannerListener() == &_relay) _mediation.SetBannerListener(nullptr);
 }
 
 void BannerAdController::Init(const std::string& unitId) {
@@ -49,7 +49,7 @@ void BannerAdController::OnBannerClicked(const std::string& unitId, const Mediat
 }
 
 void BannerAdController::Forward(std::function<void(OstrelBannerAdListener&)> call) {
-    PostToListener(_dispatcher, _ad, &OstrelAd::BannerAdListener, std::move(call));
+    CallListener(_ad, &OstrelAd::BannerAdListener, call);
 }
 
 }  // namespace pm

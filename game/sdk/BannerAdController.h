@@ -1,8 +1,9 @@
 #pragma once
 // Shows the mediation SDK's banner at an edge of the screen, reports its impressions and clicks and
-// forwards them to the game's banner listener on the main thread.
+// forwards them to the game's banner listener; its callbacks run on the main thread.
 #include "game/sdk/AdapterInterface.h"
 #include "game/sdk/MainThreadDispatcher.h"
+#include "game/sdk/MainThreadListeners.h"
 #include "game/sdk/MediationListeners.h"
 #include "game/sdk/MediationSimulator.h"
 #include "game/sdk/OstrelAd.h"
@@ -35,12 +36,12 @@ private:
 
     MediationSimulator& _mediation;
     OstrelAd& _ad;
-    MainThreadDispatcher& _dispatcher;
     OstrelReporter& _reporter;
     std::string _mediationType;
     bool _hasInit = false;
     std::string _unitId;
     std::optional<BannerPos> _wanted;
+    MainThreadBannerListener _relay;
 };
 
 }  // namespace pm

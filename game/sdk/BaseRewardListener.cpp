@@ -1,13 +1,13 @@
 #include "game/sdk/BaseRewardListener.h"
 
 #include "engine/core/Log.h"
+#include "game/sdk/AdControllerSupport.h"
 #include "game/sdk/OstrelReports.h"
 
 namespace pm {
 
-BaseRewardListener::BaseRewardListener(OstrelAd& ad, MainThreadDispatcher& dispatcher, OstrelReporter& reporter,
-                                       std::string mediationType)
-    : _ad(ad), _dispatcher(dispatcher), _reporter(reporter), _mediationType(std::move(mediationType)) {}
+BaseRewardListener::BaseRewardListener(OstrelAd& ad, OstrelReporter& reporter, std::string mediationType)
+    : _ad(ad), _reporter(reporter), _mediationType(std::move(mediationType)) {}
 
 void BaseRewardListener::OnLoaded(const std::string& unitId) {
     Log::Info("[BaseRewardListener]Reward had load {}", unitId);
@@ -46,10 +46,8 @@ void BaseRewardListener::OnPlayClosed(const std::string& unitId, const OstrelCal
     });
 }
 
-void BaseRewardListener::Forward(std::function<void(OstrelRewardedVideoListener&)> call) {
-    _dispatcher.Post([&ad = _ad, call = std::move(call)] {
-        if (OstrelRewardedVideoListener* listener = ad.RewardedVideoListener()) call(*listener);
-    });
+void BaseRewardListener::Forward(const std::function<void(OstrelRewardedVideoListener&)>& call) {
+    CallListener(_ad, &OstrelAd::RewardedVideoListener, call);
 }
 
 }  // namespace pm

@@ -1,7 +1,7 @@
 #pragma once
 // The rewarded controller's listener: logs each rewarded advert event, reports it and forwards it to the
-// game's rewarded listener through the main-thread dispatcher.
-#include "game/sdk/MainThreadDispatcher.h"
+// game's rewarded listener. It runs on the main thread: the mediation SDK's callbacks reach the controller
+// through the main-thread dispatcher.
 #include "game/sdk/OstrelAd.h"
 #include "game/sdk/OstrelCallbackInfo.h"
 #include "game/sdk/OstrelReporter.h"
@@ -13,8 +13,7 @@ namespace pm {
 
 class BaseRewardListener {
 public:
-    BaseRewardListener(OstrelAd& ad, MainThreadDispatcher& dispatcher, OstrelReporter& reporter,
-                       std::string mediationType);
+    BaseRewardListener(OstrelAd& ad, OstrelReporter& reporter, std::string mediationType);
 
     void OnLoaded(const std::string& unitId);
     void OnLoadFailed(const std::string& unitId, int code);
@@ -24,11 +23,9 @@ public:
     void OnPlayClosed(const std::string& unitId, const OstrelCallbackInfo& info, bool isReward);
 
 private:
-    // The game's listener is looked up when the call is delivered, so one gone by then is skipped.
-    void Forward(std::function<void(OstrelRewardedVideoListener&)> call);
+    void Forward(const std::function<void(OstrelRewardedVideoListener&)>& call);
 
     OstrelAd& _ad;
-    MainThreadDispatcher& _dispatcher;
     OstrelReporter& _reporter;
     std::string _mediationType;
 };

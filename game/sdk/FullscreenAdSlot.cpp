@@ -6,16 +6,17 @@
 
 namespace pm {
 
-FullscreenAdSlot::FullscreenAdSlot(MediationSimulator& mediation, FrameScheduler& scheduler, MediationFormat format,
-                                   std::string logName, MediationFullscreenListener& controller)
+FullscreenAdSlot::FullscreenAdSlot(MediationSimulator& mediation, FrameScheduler& scheduler,
+                                   MainThreadDispatcher& dispatcher, MediationFormat format, std::string logName,
+                                   MediationFullscreenListener& controller)
     : _mediation(mediation), _scheduler(scheduler), _format(format), _logName(std::move(logName)),
-      _controller(controller) {
-    _mediation.SetListener(_format, &_controller);
+      _relay(dispatcher, controller) {
+    _mediation.SetListener(_format, &_relay);
 }
 
 FullscreenAdSlot::~FullscreenAdSlot() {
     _retry.Dispose();
-    if (_mediation.Listener(_format) == &_controller) _mediation.SetListener(_format, nullptr);
+    if (_mediation.Listener(_format) == &_relay) _mediation.SetListener(_format, nullptr);
 }
 
 void FullscreenAdSlot::Init(const std::string& unitId) {

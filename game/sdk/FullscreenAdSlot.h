@@ -1,7 +1,10 @@
 #pragma once
 // One fullscreen advert format kept loaded for its controller: loads once a usable unit id is known, retries
-// failed loads with a growing wait on the frame clock, and shows the loaded advert.
+// failed loads with a growing wait on the frame clock, and shows the loaded advert. The mediation SDK's
+// callbacks reach the controller on the main thread.
 #include "engine/core/FrameScheduler.h"
+#include "game/sdk/MainThreadDispatcher.h"
+#include "game/sdk/MainThreadListeners.h"
 #include "game/sdk/MediationListeners.h"
 #include "game/sdk/MediationSimulator.h"
 
@@ -12,8 +15,8 @@ namespace pm {
 class FullscreenAdSlot {
 public:
     // The controller hears the format's callbacks while the slot lives; logName tags its load lines.
-    FullscreenAdSlot(MediationSimulator& mediation, FrameScheduler& scheduler, MediationFormat format,
-                     std::string logName, MediationFullscreenListener& controller);
+    FullscreenAdSlot(MediationSimulator& mediation, FrameScheduler& scheduler, MainThreadDispatcher& dispatcher,
+                     MediationFormat format, std::string logName, MediationFullscreenListener& controller);
     ~FullscreenAdSlot();
     FullscreenAdSlot(const FullscreenAdSlot&) = delete;
     FullscreenAdSlot& operator=(const FullscreenAdSlot&) = delete;
@@ -32,7 +35,7 @@ private:
     FrameScheduler& _scheduler;
     MediationFormat _format;
     std::string _logName;
-    MediationFullscreenListener& _controller;
+    MainThreadFullscreenListener _relay;
     bool _hasInit = false;
     std::string _unitId;
     int _retryAttempt = 0;

@@ -10,8 +10,8 @@ namespace pm {
 InterstitialAdController::InterstitialAdController(MediationSimulator& mediation, FrameScheduler& scheduler,
                                                    OstrelAd& ad, MainThreadDispatcher& dispatcher,
                                                    OstrelReporter& reporter, std::string mediationType)
-    : _ad(ad), _dispatcher(dispatcher), _reporter(reporter), _mediationType(std::move(mediationType)),
-      _slot(mediation, scheduler, MediationFormat::Interstitial, "interstitial", *this) {}
+    : _ad(ad), _reporter(reporter), _mediationType(std::move(mediationType)),
+      _slot(mediation, scheduler, dispatcher, MediationFormat::Interstitial, "interstitial", *this) {}
 
 InterstitialAdController::~InterstitialAdController() = default;
 
@@ -71,7 +71,7 @@ void InterstitialAdController::OnAdHidden(const std::string& placement, const Me
 void InterstitialAdController::OnAdReceivedReward(const std::string&, const MediationAdInfo&) {}
 
 void InterstitialAdController::Forward(std::function<void(OstrelInterstitialAdListener&)> call) {
-    PostToListener(_dispatcher, _ad, &OstrelAd::InterstitialAdListener, std::move(call));
+    CallListener(_ad, &OstrelAd::InterstitialAdListener, call);
 }
 
 }  // namespace pm

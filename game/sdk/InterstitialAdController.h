@@ -1,6 +1,6 @@
 #pragma once
 // Keeps one interstitial advert of the mediation SDK loaded, as the rewarded controller does, reports its
-// events and forwards them to the game's interstitial listener on the main thread.
+// events and forwards them to the game's interstitial listener; its callbacks run on the main thread.
 #include "engine/core/FrameScheduler.h"
 #include "game/sdk/FullscreenAdSlot.h"
 #include "game/sdk/MainThreadDispatcher.h"
@@ -39,7 +39,6 @@ private:
     void Forward(std::function<void(OstrelInterstitialAdListener&)> call);
 
     OstrelAd& _ad;
-    MainThreadDispatcher& _dispatcher;
     OstrelReporter& _reporter;
     std::string _mediationType;
     FullscreenAdSlot _slot;

@@ -2,14 +2,11 @@
 
 #include "engine/core/Log.h"
 
-#include <limits>
 
 namespace pm {
 
 MainThreadDispatcher::MainThreadDispatcher(FrameScheduler& scheduler)
-    : _scheduler(scheduler),
-      // Before every other action, so the game sees the callbacks of the last frame when its own code runs.
-      _action(scheduler.AddAction(std::numeric_limits<int>::min(), [this] { Drain(); })) {}
+    : _scheduler(scheduler), _action(scheduler.AddAction(kDrainOrder, [this] { Drain(); })) {}
 
 MainThreadDispatcher::~MainThreadDispatcher() { _scheduler.RemoveAction(_action); }
 

@@ -3,6 +3,7 @@
 #include "engine/core/FrameScheduler.h"
 
 #include <functional>
+#include <limits>
 #include <mutex>
 #include <vector>
 
@@ -10,6 +11,10 @@ namespace pm {
 
 class MainThreadDispatcher {
 public:
+    // Before every other action, so the game sees the callbacks of the last frame when its own code runs;
+    // the one order below it is the mediation thread's delivery.
+    static constexpr int kDrainOrder = std::numeric_limits<int>::min() + 1;
+
     explicit MainThreadDispatcher(FrameScheduler& scheduler);
     ~MainThreadDispatcher();
     MainThreadDispatcher(const MainThreadDispatcher&) = delete;

@@ -4,7 +4,7 @@ namespace pm {
 
 MediationAdapter::MediationAdapter(MediationSimulator& mediation, FrameScheduler& scheduler, OstrelAd& ad,
                                    MainThreadDispatcher& dispatcher, OstrelReporter& reporter)
-    : _rewarded(mediation, scheduler, BaseRewardListener(ad, dispatcher, reporter, kMediationType)),
+    : _rewarded(mediation, scheduler, dispatcher, BaseRewardListener(ad, reporter, kMediationType)),
       _interstitial(mediation, scheduler, ad, dispatcher, reporter, kMediationType),
       _banner(mediation, ad, dispatcher, reporter, kMediationType) {}
 

@@ -25,9 +25,12 @@ MediationAdInfo SimulatedBanner(const std::string& unitId) {
 MediationSimulator::MediationSimulator(const AdSimulation& settings, Random& random, FrameScheduler& scheduler,
                                        AssetLoader& assets, Node& uiRoot, bool headless)
     : _settings(settings), _random(random), _scheduler(scheduler), _assets(assets), _uiRoot(uiRoot),
-      _headless(headless) {}
+      _headless(headless),
+      _waitForDelivery(scheduler.AddAction(kDeliveredOrder, [this] { _thread.WaitUntilDelivered(); })) {}
 
 MediationSimulator::~MediationSimulator() {
+    _thread.Stop();
+    _scheduler.RemoveAction(_waitForDelivery);
     for (auto& [key, slot] : _slots) slot.timer.Dispose();
     if (_showing) {
         _showing->timer.Dispose();
@@ -38,11 +41,38 @@ MediationSimulator::~MediationSimulator() {
 }
 
 void MediationSimulator::SetListener(MediationFormat format, MediationFullscreenListener* listener) {
+    std::lock_guard lock(_listenerMutex);
     _listeners[Index(format)] = listener;
 }
 
 MediationFullscreenListener* MediationSimulator::Listener(MediationFormat format) const {
+    std::lock_guard lock(_listenerMutex);
     return _listeners[Index(format)];
+}
+
+void MediationSimulator::SetBannerListener(MediationBannerListener* listener) {
+    std::lock_guard lock(_listenerMutex);
+    _bannerListener = listener;
+}
+
+MediationBannerListener* MediationSimulator::BannerListener() const {
+    std::lock_guard lock(_listenerMutex);
+    return _bannerListener;
+}
+
+void MediationSimulator::Deliver(MediationFormat format, std::function<void(MediationFullscreenListener&)> call) {
+    _thread.Deliver([this, format, call = std::move(call)] {
+        // Held through the call, so a listener taken away is never called after SetListener returns.
+        std::lock_guard lock(_listenerMutex);
+        if (MediationFullscreenListener* listener = _listeners[Index(format)]) call(*listener);
+    });
+}
+
+void MediationSimulator::DeliverBanner(std::function<void(MediationBannerListener&)> call) {
+    _thread.Deliver([this, call = std::move(call)] {
+        std::lock_guard lock(_listenerMutex);
+        if (_bannerListener) call(*_bannerListener);
+    });
 }
 
 void MediationSimulator::Load(MediationFormat format, const std::string& placement) {
@@ -80,14 +110,13 @@ void MediationSimulator::FinishLoad(MediationFormat format, const std::string& p
     int code = DrawLoadFailure(format);
     slot.state = code == 0 ? SlotState::Ready : SlotState::Empty;
     if (code == 0) slot.info = SimulatedFill(format, placement);
-    MediationFullscreenListener* listener = Listener(format);
-    if (!listener) return;
-    if (code == 0) listener->OnAdLoaded(placement);
-    else listener->OnAdLoadFailed(placement, code);
+    Deliver(format, [placement, code](MediationFullscreenListener& listener) {
+        if (code == 0) listener.OnAdLoaded(placement);
+        else listener.OnAdLoadFailed(placement, code);
+    });
 }
 
 void MediationSimulator::Show(MediationFormat format, const std::string& placement) {
-    MediationFullscreenListener* listener = Listener(format);
     auto it = _slots.find({format, placement});
     bool ready = it != _slots.end() && it->second.state == SlotState::Ready;
     MediationAdInfo info = ready ? it->second.info : MediationAdInfo{};
@@ -105,12 +134,14 @@ void MediationSimulator::Show(MediationFormat format, const std::string& placeme
         }
     }
     if (code != 0) {
-        if (listener) listener->OnAdDisplayFailed(placement, code, info);
+        Deliver(format, [placement, code, info](MediationFullscreenListener& l) {
+            l.OnAdDisplayFailed(placement, code, info);
+        });
         return;
     }
 
-    Showing& s = _showing.emplace();
-    s.serial = ++_showSerial;
+    _showing = std::make_unique<Showing>();
+    Showing& s = *_showing;
     s.format = format;
     s.placement = placement;
     s.info = info;
@@ -124,7 +155,7 @@ void MediationSimulator::Show(MediationFormat format, const std::string& placeme
     } else {
         s.timer = _scheduler.After(_settings.videoSeconds, [this] { FinishVideo(); });
     }
-    if (listener) listener->OnAdDisplayed(placement, info);
+    Deliver(format, [placement, info](MediationFullscreenListener& l) { l.OnAdDisplayed(placement, info); });
 }
 
 void MediationSimulator::UpdateCountdown() {
@@ -135,14 +166,13 @@ void MediationSimulator::UpdateCountdown() {
 
 void MediationSimulator::FinishVideo() {
     if (!_showing) return;
-    uint64_t serial = _showing->serial;
     _showing->finished = true;
     _showing->view->ShowClose();
     if (_showing->format == MediationFormat::Rewarded) {
-        if (auto* listener = Listener(MediationFormat::Rewarded))
-            listener->OnAdReceivedReward(_showing->placement, _showing->info);
+        Deliver(MediationFormat::Rewarded, [placement = _showing->placement, info = _showing->info](
+                                               MediationFullscreenListener& l) { l.OnAdReceivedReward(placement, info); });
     }
-    if (_headless && _showing && _showing->serial == serial) Close();
+    if (_headless) Close();
 }
 
 void MediationSimulator::Close() {
@@ -152,12 +182,16 @@ void MediationSimulator::Close() {
     s.timer.Dispose();
     _scheduler.RemoveAction(s.countdown);
     s.view.reset();
-    if (auto* listener = Listener(s.format)) listener->OnAdHidden(s.placement, s.info);
+    Deliver(s.format, [placement = s.placement, info = s.info](MediationFullscreenListener& l) {
+        l.OnAdHidden(placement, info);
+    });
 }
 
 void MediationSimulator::Click() {
     if (!_showing) return;
-    if (auto* listener = Listener(_showing->format)) listener->OnAdClicked(_showing->placement, _showing->info);
+    Deliver(_showing->format, [placement = _showing->placement, info = _showing->info](MediationFullscreenListener& l) {
+        l.OnAdClicked(placement, info);
+    });
 }
 
 Node* MediationSimulator::AdvertView() const { return _showing ? _showing->view->View() : nullptr; }
@@ -175,7 +209,7 @@ void MediationSimulator::ShowBanner(const std::string& unitId, BannerPosition po
     banner->size.x = _uiRoot.size.x;
     banner->SetActive(true);
     _bannerUnitId = unitId;
-    if (_bannerListener) _bannerListener->OnBannerImpression(unitId, SimulatedBanner(unitId));
+    DeliverBanner([unitId](MediationBannerListener& l) { l.OnBannerImpression(unitId, SimulatedBanner(unitId)); });
 }
 
 void MediationSimulator::HideBanner() {
@@ -183,7 +217,7 @@ void MediationSimulator::HideBanner() {
 }
 
 void MediationSimulator::OnBannerPressed() {
-    if (_bannerListener) _bannerListener->OnBannerClicked(_bannerUnitId, SimulatedBanner(_bannerUnitId));
+    DeliverBanner([unitId = _bannerUnitId](MediationBannerListener& l) { l.OnBannerClicked(unitId, SimulatedBanner(unitId)); });
 }
 
 void MediationSimulator::FailNextLoad(MediationFormat format, int code) { _failLoads[Index(format)].push_back(code); }

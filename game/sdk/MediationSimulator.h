@@ -2,20 +2,25 @@
 // Our stand-in for the ad-mediation SDK. Rewarded and interstitial adverts load after the configured delay,
 // with the configured fill and failure rates, and show as a full-screen test advert on the UI canvas that
 // ends by itself after the video in headless runs; the banner is a strip at an edge of the screen.
+// Its callbacks come from its own thread, as a real mediation SDK's do; each frame begins by waiting until
+// they have all been delivered, so a game on virtual time stays reproducible.
 // Tests script it: a load that fails with a code, a show that fails, a show closed early.
 #include "engine/assets/AssetLoader.h"
 #include "engine/core/FrameScheduler.h"
 #include "engine/core/Random.h"
 #include "engine/scene/Node.h"
+#include "game/sdk/MainThreadDispatcher.h"
 #include "game/sdk/MediationListeners.h"
+#include "game/sdk/MediationThread.h"
 #include "game/sdk/TestAdvert.h"
 #include "game/shell/Settings.h"
 
 #include <array>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
-#include <optional>
+#include <mutex>
 #include <string>
 #include <utility>
 
@@ -28,6 +33,8 @@ public:
     static constexpr int kErrorNotReady = -24;
     static constexpr int kErrorAlreadyShowing = -23;
     static constexpr const char* kBannerTemplate = "UI/TestBanner";
+    // The wait for the callbacks comes just before the main-thread dispatcher drains.
+    static constexpr int kDeliveredOrder = MainThreadDispatcher::kDrainOrder - 1;
 
     enum class BannerPosition { Top, Bottom };
 
@@ -38,11 +45,12 @@ public:
     MediationSimulator(const MediationSimulator&) = delete;
     MediationSimulator& operator=(const MediationSimulator&) = delete;
 
-    // One listener per format; null unregisters.
+    // One listener per format, called on the simulator's thread; null unregisters, and once that returns
+    // the old listener is not called again.
     void SetListener(MediationFormat format, MediationFullscreenListener* listener);
     MediationFullscreenListener* Listener(MediationFormat format) const;
-    void SetBannerListener(MediationBannerListener* listener) { _bannerListener = listener; }
-    MediationBannerListener* BannerListener() const { return _bannerListener; }
+    void SetBannerListener(MediationBannerListener* listener);
+    MediationBannerListener* BannerListener() const;
 
     // Ignored while the placement is loading or already holds an advert.
     void Load(MediationFormat format, const std::string& placement);
@@ -53,7 +61,7 @@ public:
     void ShowBanner(const std::string& unitId, BannerPosition position);
     void HideBanner();
 
-    bool IsShowing() const { return _showing.has_value(); }
+    bool IsShowing() const { return _showing != nullptr; }
     // Ends the advert on screen; before the video is over that earns no reward. The close button calls it.
     void Close();
     // A press on the advert itself.
@@ -75,7 +83,6 @@ private:
         MediationAdInfo info;
     };
     struct Showing {
-        uint64_t serial = 0;
         MediationFormat format = MediationFormat::Rewarded;
         std::string placement;
         MediationAdInfo info;
@@ -87,6 +94,9 @@ private:
     };
     using SlotKey = std::pair<MediationFormat, std::string>;
 
+    // Hands the call to the simulator's thread, which makes it on the format's listener of that moment.
+    void Deliver(MediationFormat format, std::function<void(MediationFullscreenListener&)> call);
+    void DeliverBanner(std::function<void(MediationBannerListener&)> call);
     void FinishLoad(MediationFormat format, const std::string& placement);
     int DrawLoadFailure(MediationFormat format);
     bool Happens(double rate);
@@ -102,17 +112,20 @@ private:
     Node& _uiRoot;
     bool _headless;
 
+    mutable std::mutex _listenerMutex;
     std::array<MediationFullscreenListener*, 2> _listeners{};
     MediationBannerListener* _bannerListener = nullptr;
     std::map<SlotKey, Slot> _slots;
-    std::optional<Showing> _showing;
-    uint64_t _showSerial = 0;
+    std::unique_ptr<Showing> _showing;
     NodeHandle _banner;
     std::string _bannerUnitId;
 
     std::array<std::deque<int>, 2> _failLoads;
     std::array<std::deque<int>, 2> _failShows;
     bool _closeNextEarly = false;
+
+    FrameScheduler::ActionId _waitForDelivery = 0;
+    MediationThread _thread;
 };
 
 }  // namespace pm

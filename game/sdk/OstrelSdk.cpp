@@ -8,6 +8,7 @@ OstrelSdk::OstrelSdk(const Settings& settings, AnalyticsLog& analytics, IClock& 
                      Random& random, AssetLoader& assets, Node& uiRoot, bool headless)
     : _dispatcher(scheduler),
       _reporter(analytics, clock, scheduler),
+      _attribution(scheduler, settings, _reporter),
       _mediation(settings.ads, random, scheduler, assets, uiRoot, headless),
       _adapter(_mediation, scheduler, _ad, _dispatcher, _reporter) {
     _ad.SetAdapter(_adapter);
@@ -22,6 +23,7 @@ OstrelSdk& OstrelSdk::Install(ServiceRegistry& registry, bool headless) {
     OstrelSdk& sdk = registry.Get<OstrelSdk>();
     registry.BindInstance<OstrelAd>(sdk.Ad());
     registry.BindInstance<MediationSimulator>(sdk.Mediation());
+    registry.BindInstance<pm::Attribution>(sdk.Attribution());
     return sdk;
 }
 

@@ -5,8 +5,9 @@
 namespace pm {
 
 RewardedAdController::RewardedAdController(MediationSimulator& mediation, FrameScheduler& scheduler,
-                                           BaseRewardListener listener)
-    : _listener(std::move(listener)), _slot(mediation, scheduler, MediationFormat::Rewarded, "reward", *this) {}
+                                           MainThreadDispatcher& dispatcher, BaseRewardListener listener)
+    : _listener(std::move(listener)),
+      _slot(mediation, scheduler, dispatcher, MediationFormat::Rewarded, "reward", *this) {}
 
 RewardedAdController::~RewardedAdController() = default;
 

@@ -13,7 +13,8 @@ namespace pm {
 
 class RewardedAdController final : public MediationFullscreenListener {
 public:
-    RewardedAdController(MediationSimulator& mediation, FrameScheduler& scheduler, BaseRewardListener listener);
+    RewardedAdController(MediationSimulator& mediation, FrameScheduler& scheduler, MainThreadDispatcher& dispatcher,
+                         BaseRewardListener listener);
     ~RewardedAdController() override;
     RewardedAdController(const RewardedAdController&) = delete;
     RewardedAdController& operator=(const RewardedAdController&) = delete;

@@ -32,7 +32,6 @@ Boot::~Boot() {
     _engine.CancelPendingWork();
     _gameManager.reset();
     if (_core) _core->Close();
-    _attribution.reset();
     _rdmSdk.reset();
 }
 
@@ -57,11 +56,9 @@ Task<void> Boot::StartUp() {
     _rdmSdk = RdmNS::RdmSdk::Create(
         {_engine.Http(), _engine.Clock(), _preferences, _analytics, _settings, _dataFolder.path, _engine.Rng()});
     if (_rdmSdk) core->BindInstance<RdmNS::RdmSdk>(*_rdmSdk);
-    _attribution = std::make_unique<Attribution>(_engine.Scheduler(), _settings);
-    core->BindInstance<Attribution>(*_attribution);
     core->RegisterProvider(std::make_unique<AssetLoaderProvider>(_engine.Assets()));
     OstrelSdk::Install(*core, _engine.Headless());
-    core->RegisterProvider(std::make_unique<WriteableProvider>(_dataFolder.path));
+    core->RegisterProvider(std::make_unique<WriteableProvider>(_dataFolder.path, _engine.Bus(), _engine.Scheduler()));
     core->SetStartFailureCallback(
         [](const std::string& name, const std::exception& e) { Log::Error("{} --> {}", name, e.what()); });
     _core = std::move(core);

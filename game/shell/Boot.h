@@ -6,7 +6,6 @@
 #include "engine/platform/Engine.h"
 #include "game/rewardclient/RdmSdk.h"
 #include "game/sdk/AnalyticsLog.h"
-#include "game/sdk/Attribution.h"
 #include "game/sdk/DeviceInfo.h"
 #include "game/shell/DataFolder.h"
 #include "game/shell/GameManager.h"
@@ -48,9 +47,8 @@ private:
     Preferences _preferences;
     AnalyticsLog _analytics;
     StaticInfo _staticInfo;
-    // The reward client and the attribution SDK live for the whole run, like the phone's SDK objects.
+    // The reward client lives for the whole run, like the phone's SDK object.
     std::unique_ptr<RdmNS::RdmSdk> _rdmSdk;
-    std::unique_ptr<Attribution> _attribution;
     std::unique_ptr<ServiceRegistry> _core;
     std::unique_ptr<GameManager> _gameManager;
     Node* _scene = nullptr;

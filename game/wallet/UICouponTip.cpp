@@ -27,6 +27,10 @@ void UICouponTip::OnBtnGotoSpin() {
     _bus.Publish(EventSpin{true, std::nullopt});
 }
 
-void UICouponTip::OnBtnClose() { _bus.Publish(EventUICouponTip{false}); }
+void UICouponTip::OnBtnClose() {
+    // The account form and the wallet it came from closed without letting the game go on: this does.
+    _bus.Publish(EventGamePause{false});
+    _bus.Publish(EventUICouponTip{false});
+}
 
 }  // namespace pm

@@ -39,6 +39,24 @@ TEST(CommandLine, HeadlessRunWritesAFullSizeScreenshotAndTheSummary) {
     EXPECT_TRUE(std::filesystem::exists(dir / "data" / "Data.db"));
 }
 
+// The advert SDK's callbacks come from the mediation stand-in's own thread; a seeded game on virtual time
+// still plays and reports the same each time.
+TEST(CommandLine, ASeededHeadlessGameIsTheSameEachTime) {
+    std::vector<std::string> summaries, reports;
+    for (int run = 0; run < 2; ++run) {
+        TempDir dir;
+        auto r = RunProcess({GameBinary(), "--headless", "--autoplay", "40", "--data-dir", dir.Path().string(),
+                             "--seed", "5", "--reward-url", "http://127.0.0.1:1", "--time-url", "http://127.0.0.1:1"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        summaries.push_back(LastJsonLine(r.out).dump());
+        std::ifstream in(dir / "analytics.jsonl");
+        reports.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    EXPECT_EQ(summaries[0], summaries[1]);
+    EXPECT_NE(reports[0].find("\"ad_load\""), std::string::npos);
+    EXPECT_EQ(reports[0], reports[1]);
+}
+
 TEST(CommandLine, RowsFollowTheScreenShape) {
     struct Case {
         const char* size;

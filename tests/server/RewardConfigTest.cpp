@@ -170,6 +170,16 @@ TEST(RewardConfigTest, BrokenConfigurationsNameThePlaceAndTheFault) {
          "mulit_currency[0]: unknown member \"pop_rule\""},
         {"currency twice", [&](auto& d) { d[pointer("/mulit_currency/1/currency")] = "PayPal"; },
          "\"PayPal\" appears twice"},
+        {"hourly limit zero", [&](auto& d) { d[pointer("/review_limits/submits_per_device_hour")] = 0; },
+         "review_limits.submits_per_device_hour"},
+        {"hourly limit as text", [&](auto& d) { d[pointer("/review_limits/submits_per_device_hour")] = "5"; },
+         "review_limits.submits_per_device_hour"},
+        {"largest amount negative", [&](auto& d) { d[pointer("/review_limits/max_amount")] = -1; },
+         "review_limits.max_amount"},
+        {"largest amount huge", [&](auto& d) { d[pointer("/review_limits/max_amount")] = 1e300; },
+         "review_limits.max_amount"},
+        {"limits typo", [&](auto& d) { d[pointer("/review_limits/submits_per_hour")] = 5; },
+         "review_limits: unknown member"},
     };
     for (const auto& breakage : breakages) {
         SCOPED_TRACE(breakage.name);
@@ -184,6 +194,18 @@ TEST(RewardConfigTest, BrokenConfigurationsNameThePlaceAndTheFault) {
             EXPECT_NE(message.find(breakage.error), std::string::npos) << message;
         }
     }
+}
+
+TEST(RewardConfigTest, ReviewLimitsStayOnTheServer) {
+    auto sample = RewardConfig::Load(test::SampleConfigPath());
+    EXPECT_EQ(sample.Limits().submitsPerDeviceHour, 5);
+    EXPECT_DOUBLE_EQ(sample.Limits().maxAmount, 100000);
+    EXPECT_FALSE(sample.Document().contains("review_limits"));
+
+    auto document = Sample();
+    document.erase("review_limits");
+    auto defaults = RewardConfig::Parse(document.dump(), "plain.json");
+    EXPECT_EQ(defaults.Limits().submitsPerDeviceHour, ReviewLimits{}.submitsPerDeviceHour);
 }
 
 TEST(RewardConfigTest, UnreadableFilesAreErrorsToo) {

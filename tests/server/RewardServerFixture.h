@@ -3,7 +3,7 @@
 // captured log, and speaks the game's wire format to it.
 #include "engine/io/Crypto.h"
 #include "server/RequestLog.h"
-#include "server/ReviewStore.h"
+#include "server/SqliteReviewStore.h"
 #include "server/RewardConfig.h"
 #include "server/RewardServer.h"
 #include "tests/support/TempDir.h"
@@ -12,6 +12,7 @@
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -53,10 +54,11 @@ class RewardServerFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         _config.emplace(RewardConfig::Load(SampleConfigPath()));
-        _store = std::make_unique<ReviewStore>(_dir / "reviews.db");
-        _server = std::make_unique<RewardServer>(*_config, *_store, kKey, _log, [] {
-            return std::chrono::system_clock::time_point(std::chrono::milliseconds(kNowMs));
-        });
+        _store = std::make_unique<SqliteReviewStore>(_dir / "reviews.db");
+        _server = std::make_unique<RewardServer>(
+            *_config, *_store, kKey, _log, _metrics,
+            [this] { return std::chrono::system_clock::time_point(std::chrono::milliseconds(_nowMs.load())); },
+            _limits);
         _port = _server->Bind("127.0.0.1", 0);
         _thread = std::thread([this] { _server->Serve(); });
     }
@@ -94,9 +96,13 @@ protected:
         return _logText.str();
     }
 
+    // Set before SetUp (in a derived fixture's constructor) to run the server under other limits.
+    HttpLimits _limits;
+    std::atomic<int64_t> _nowMs{kNowMs};
     pm::test::TempDir _dir;
     std::ostringstream _logText;
     RequestLog _log{_logText};
+    Metrics _metrics;
     std::optional<RewardConfig> _config;
     std::unique_ptr<ReviewStore> _store;
     std::unique_ptr<RewardServer> _server;

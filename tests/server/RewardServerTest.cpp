@@ -14,9 +14,12 @@ using nlohmann::ordered_json;
 
 using RewardServerTest = RewardServerFixture;
 
+// The sample file without its server-side section.
 ordered_json SampleDocument() {
     std::ifstream in(SampleConfigPath());
-    return ordered_json::parse(in);
+    auto document = ordered_json::parse(in);
+    document.erase("review_limits");
+    return document;
 }
 
 TEST_F(RewardServerTest, ConfigReplyIsTheSampleConfiguration) {
@@ -31,7 +34,11 @@ TEST_F(RewardServerTest, ConfigReplyIsTheSampleConfiguration) {
 
 TEST_F(RewardServerTest, AcceptedSubmitIsStoredAndTheNextGetsANewId) {
     auto first = Exchange("/submitV2", ValidSubmit());
-    auto second = Exchange("/submitV2", ValidSubmit());
+    auto other = ValidSubmit();
+    other["cashInfo"]["itemName"] = "pp_50";
+    other["cashInfo"]["itemValue"] = 50;
+    other["cashInfo"]["amount"] = 62.5;
+    auto second = Exchange("/submitV2", other);
 
     ASSERT_EQ(first["isSuccess"], true) << first.dump();
     ASSERT_EQ(second["isSuccess"], true) << second.dump();
@@ -72,7 +79,10 @@ TEST_F(RewardServerTest, RefusedSubmitsSayWhyAndStoreNothing) {
         {"item of another currency", [](auto& r) { r["cashInfo"]["itemName"] = "am_10"; }, "unknown item"},
         {"wrong item value", [](auto& r) { r["cashInfo"]["itemValue"] = 5; }, "itemValue"},
         {"amount below value", [](auto& r) { r["cashInfo"]["amount"] = 9.99; }, "below"},
-        {"negative amount", [](auto& r) { r["cashInfo"]["amount"] = -50; }, "below"},
+        {"negative amount", [](auto& r) { r["cashInfo"]["amount"] = -50; }, "is not a balance"},
+        {"absurd amount", [](auto& r) { r["cashInfo"]["amount"] = 1e308; }, "above the largest balance"},
+        {"amount over the configured largest", [](auto& r) { r["cashInfo"]["amount"] = 100000.5; },
+         "above the largest balance"},
         {"bad account", [](auto& r) { r["cashInfo"]["paypalAccount"] = "jane.doe@example"; }, "paypalAccount"},
         {"bad email", [](auto& r) { r["cashInfo"]["email"] = "jane doe@example.com"; }, "email"},
         {"empty account", [](auto& r) { r["cashInfo"]["paypalAccount"] = ""; }, "paypalAccount"},
@@ -155,7 +165,7 @@ TEST_F(RewardServerTest, StorageFailureIsAnErrorNotAnAcceptance) {
 }
 
 TEST_F(RewardServerTest, ASecondServerCannotTakeTheSamePort) {
-    RewardServer second(*_config, *_store, kKey, _log);
+    RewardServer second(*_config, *_store, kKey, _log, _metrics);
     EXPECT_THROW(second.Bind("127.0.0.1", _port), std::runtime_error);
 }
 
@@ -239,7 +249,10 @@ TEST_F(RewardServerTest, HostileBodiesNeverBreakTheServer) {
             EXPECT_TRUE(Decrypt(result->body)["isSuccess"].is_boolean());
         }
     }
-    EXPECT_EQ(Exchange("/submitV2", ValidSubmit())["isSuccess"], true);
+    // Some hostile bodies are valid requests from device-1, so the last word comes from a fresh device.
+    auto valid = ValidSubmit();
+    valid["deviceId"] = "device-after";
+    EXPECT_EQ(Exchange("/submitV2", valid)["isSuccess"], true);
     EXPECT_EQ(Exchange("/mulitConfigV2", ValidConfigRequest())["isSuccess"], true);
 }
 
@@ -252,7 +265,9 @@ TEST_F(RewardServerTest, ConcurrentSubmitsGetDistinctIds) {
         threads.emplace_back([&, t] {
             httplib::Client client("127.0.0.1", _port);
             for (int i = 0; i < kEach; ++i) {
-                auto result = client.Post("/submitV2", Encrypt(ValidSubmit().dump()), "text/plain");
+                auto request = ValidSubmit();
+                request["deviceId"] = "device-" + std::to_string(t * kEach + i);
+                auto result = client.Post("/submitV2", Encrypt(request.dump()), "text/plain");
                 if (result && result->status == 200) ids[t].push_back(Decrypt(result->body)["data"]["reviewId"]);
             }
         });

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace pm::rewardd {
 namespace {
 
@@ -44,6 +46,20 @@ TEST(SubmitValidatorTest, SinglePrecisionValuesFromTheClientMatch) {
     EXPECT_EQ(validator.Check(Request("small", asFloat, asFloat)), "");
     EXPECT_NE(validator.Check(Request("small", 0.31, 1)), "");
     EXPECT_NE(validator.Check(Request("small", asFloat, 0.29)), "");
+}
+
+// Callers other than the JSON reader can hand over what JSON cannot carry.
+TEST(SubmitValidatorTest, NumbersThatAreNoBalanceAreRefused) {
+    auto config = RewardConfig::Load(std::string(PM_SOURCE_DIR) + "/assets/rewardd/config.json");
+    SubmitValidator validator(config);
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_EQ(validator.Check(Request("pp_10", 10, 12)), "");
+    for (double amount : {inf, -inf, nan, -0.5}) {
+        EXPECT_NE(validator.Check(Request("pp_10", 10, amount)).find("is not a balance"), std::string::npos) << amount;
+    }
+    EXPECT_NE(validator.Check(Request("pp_10", inf, 12)).find("itemValue"), std::string::npos);
+    EXPECT_NE(validator.Check(Request("pp_10", nan, 12)).find("itemValue"), std::string::npos);
 }
 
 }  // namespace

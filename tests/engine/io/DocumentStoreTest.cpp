@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -302,6 +303,139 @@ TEST_F(DocumentStoreTest, AKilledWriterLeavesTheLastCommittedUpdate) {
     EXPECT_GE(record->Counter, last);
     EXPECT_LE(record->Counter, last + 1);
     EXPECT_EQ(record->Name, "counter " + std::to_string(record->Counter));
+}
+
+// Two records written in one batch, over and over, by a child that is killed: they always agree.
+TEST_F(DocumentStoreTest, ABatchLandsWholeOrNotAtAllWhenTheWriterIsKilled) {
+    {
+        DocumentStore store(file);
+        Collection<Saved>(store, "A").Insert(Saved{1, 0, "a"});
+        Collection<Saved>(store, "B").Insert(Saved{1, 0, "b"});
+    }
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(fds[0]);
+        DocumentStore store(file);
+        Collection<Saved> a(store, "A"), b(store, "B");
+        for (int i = 1;; ++i) {
+            {
+                DocumentStore::Batch batch(store);
+                a.Update(Saved{1, i, "a"});
+                b.Update(Saved{1, i, "b"});
+            }
+            if (write(fds[1], &i, sizeof i) != sizeof i) _exit(2);
+        }
+    }
+    close(fds[1]);
+    int value = 0, last = 0;
+    while (last < 200 && read(fds[0], &value, sizeof value) == sizeof value) last = value;
+    kill(child, SIGKILL);
+    close(fds[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+
+    DocumentStore reopened(file);
+    auto a = Collection<Saved>(reopened, "A").FindById(1);
+    auto b = Collection<Saved>(reopened, "B").FindById(1);
+    ASSERT_TRUE(a && b);
+    EXPECT_GE(a->Counter, last);
+    EXPECT_EQ(a->Counter, b->Counter);
+}
+
+TEST_F(DocumentStoreTest, NestedBatchesLandWhenTheOutermostEnds) {
+    DocumentStore store(file);
+    Collection<Saved> saved(store, "Saved");
+    saved.Insert(Saved{1, 0, "start"});
+    std::vector<int> landedAt;
+    {
+        DocumentStore::Batch outer(store);
+        saved.Update(Saved{1, 1, "outer"});
+        {
+            DocumentStore::Batch inner(store);
+            saved.Update(Saved{1, 2, "inner"});
+            store.WhenSaved([&] { landedAt.push_back(Collection<Saved>(store, "Saved").FindById(1)->Counter); });
+        }
+        EXPECT_TRUE(landedAt.empty());
+        DocumentStore other(file);  // a second connection sees only what has landed
+        EXPECT_EQ(Collection<Saved>(other, "Saved").FindById(1)->Counter, 0);
+    }
+    EXPECT_EQ(landedAt, std::vector<int>{2});
+    DocumentStore other(file);
+    EXPECT_EQ(Collection<Saved>(other, "Saved").FindById(1)->Counter, 2);
+    EXPECT_FALSE(Collection<Saved>(other, "Saved").Update(Saved{7, 0, "no such record"}));
+}
+
+// Disk full, as the file size limit makes it: the writes are kept, reported, seen by reads, and land on retry.
+TEST_F(DocumentStoreTest, AWriteTheDiskRefusesIsKeptReportedAndLandsOnRetry) {
+    DocumentStore store(file);
+    Collection<Saved> a(store, "A"), b(store, "B");
+    a.Insert(Saved{1, 0, "a"});
+    b.Insert(Saved{1, 0, "b"});
+    std::vector<std::optional<std::string>> heard;
+    store.SetSaveListener([&](const std::optional<std::string>& failure) { heard.push_back(failure); });
+    bool levelSet = false;
+
+    rlimit original{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &original), 0);
+    auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+    rlimit full = original;
+    full.rlim_cur = std::filesystem::file_size(file.string() + "-wal");
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &full), 0);
+    {
+        DocumentStore::Batch batch(store);
+        a.Update(Saved{1, 1, std::string(6000, 'a')});
+        b.Update(Saved{1, 1, "b"});
+        store.WhenSaved([&] { levelSet = true; });
+    }
+    bool retriedWhileFull = store.RetryUnsaved();
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &original), 0);
+    signal(SIGXFSZ, oldHandler);
+
+    EXPECT_FALSE(retriedWhileFull);
+    ASSERT_TRUE(store.SaveFailure());
+    EXPECT_NE(store.SaveFailure()->find(file.string()), std::string::npos) << *store.SaveFailure();
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_EQ(heard[0], store.SaveFailure());
+    EXPECT_FALSE(levelSet);
+    EXPECT_EQ(a.FindById(1)->Counter, 1);  // reads see what is still to be saved
+    {
+        DocumentStore other(file);
+        EXPECT_EQ(Collection<Saved>(other, "A").FindById(1)->Counter, 0);
+        EXPECT_EQ(Collection<Saved>(other, "B").FindById(1)->Counter, 0);
+    }
+
+    EXPECT_TRUE(store.RetryUnsaved());
+    EXPECT_FALSE(store.SaveFailure());
+    EXPECT_TRUE(levelSet);
+    ASSERT_EQ(heard.size(), 2u);
+    EXPECT_FALSE(heard[1]);
+    DocumentStore other(file);
+    EXPECT_EQ(Collection<Saved>(other, "A").FindById(1)->Counter, 1);
+    EXPECT_EQ(Collection<Saved>(other, "B").FindById(1)->Counter, 1);
+}
+
+TEST_F(DocumentStoreTest, AStoreWhoseFolderWasRemovedSaysSoAndWritesItselfBackOnRetry) {
+    auto folder = dir / "data";
+    std::filesystem::create_directories(folder);
+    DocumentStore store(folder / "Data.db");
+    Collection<Saved> saved(store, "Saved");
+    saved.Insert(Saved{1, 0, "kept"});
+    Collection<Saved>(store, "Other").Insert(Saved{1, 5, "untouched"});
+    std::filesystem::remove_all(folder);
+
+    saved.Update(Saved{1, 1, "kept"});
+    ASSERT_TRUE(store.SaveFailure());
+    EXPECT_NE(store.SaveFailure()->find("gone"), std::string::npos) << *store.SaveFailure();
+    EXPECT_TRUE(store.RetryUnsaved());
+    EXPECT_FALSE(store.SaveFailure());
+
+    saved.Update(Saved{1, 2, "kept"});
+    DocumentStore other(folder / "Data.db");
+    EXPECT_EQ(Collection<Saved>(other, "Saved").FindById(1)->Counter, 2);
+    EXPECT_EQ(Collection<Saved>(other, "Other").FindById(1)->Counter, 5);
 }
 
 }  // namespace

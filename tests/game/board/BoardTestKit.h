@@ -116,7 +116,7 @@ public:
     void AddTouchCommand(CState state, Vec3 position) override { touches.emplace_back(state, position); }
     void AddConnectCommand(CState, Crood) override {}
     void AddMergeCommand(std::vector<Crood>) override {}
-    void AddFallCommand(std::vector<Crood>) override {}
+    void AddFallCommand(std::vector<Crood>, BoardLock) override {}
     void AddShuffleCommand() override { ++shuffles; }
     void AddFilterCommand(int) override {}
     void AddDoubleCommand() override { ++doubles; }

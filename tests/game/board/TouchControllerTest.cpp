@@ -61,7 +61,7 @@ TEST_F(TouchControllerTest, AHeldPointerMovesOncePerFrameEvenAfterASecondStart) 
                                               CState::MovedTouch}));
 }
 
-TEST_F(TouchControllerTest, LockStopsPollingOnlyWhileTheGameIsNotPaused) {
+TEST_F(TouchControllerTest, InputRunsOnlyWhileTheBoardIsUnlockedAndTheGameIsNotPaused) {
     w->bus.Publish(EventNames::GameStart);
     touch->Lock();
     EXPECT_FALSE(touch->IsPolling());
@@ -75,14 +75,16 @@ TEST_F(TouchControllerTest, LockStopsPollingOnlyWhileTheGameIsNotPaused) {
     EXPECT_FALSE(touch->IsPolling());
     touch->Unlock();  // a board unlock during a pause does not restart input
     EXPECT_FALSE(touch->IsPolling());
-    touch->Lock();
     w->bus.Publish(EventGamePause{false});
     EXPECT_TRUE(touch->IsPolling());
 
+    // A pause that ends in the middle of a move leaves the board locked until the move lets go.
     touch->Lock();
     w->bus.Publish(EventGamePause{true});
     w->bus.Publish(EventGamePause{false});
-    EXPECT_TRUE(touch->IsPolling());  // resuming turns input on even over a locked board
+    EXPECT_FALSE(touch->IsPolling());
+    touch->Unlock();
+    EXPECT_TRUE(touch->IsPolling());
 }
 
 TEST_F(TouchControllerTest, GameEndStopsPolling) {

@@ -217,6 +217,15 @@ TEST_F(LevelControllerTest, LevelUpReportsTheNewLevelToTheRewardClient) {
     level->LevelUp();
     level->LevelUp();
     EXPECT_EQ(RdmNS::RdmApi::GetLevel(), 3);
+
+    // Inside a batch the level is not on disk yet, so the reward client waits for the batch to land.
+    {
+        auto batch = store->Batch();
+        level->LevelUp();
+        EXPECT_EQ(RdmNS::RdmApi::GetLevel(), 3);
+    }
+    EXPECT_EQ(RdmNS::RdmApi::GetLevel(), 4);
+    EXPECT_EQ(Stored()["Level"], 4);
 }
 
 TEST_F(LevelControllerTest, SetDataIgnoresCellsOffTheBoard) {

@@ -4,6 +4,7 @@
 #include "engine/core/Random.h"
 #include "engine/scene/Node.h"
 #include "engine/tween/Tweener.h"
+#include "game/board/BoardLock.h"
 #include "game/board/INode.h"
 #include "game/board/IStage.h"
 #include "game/board/NodeView.h"
@@ -210,8 +211,18 @@ public:
         log.Add(fmt::format("UseCrashProp({},{})", c.x, c.y));
         command->AddCrashNodeCommand(c);
     }
-    void Lock() override { ++lockDepth; }
-    void Unlock() override { --lockDepth; }
+    void Lock() override {
+        _locks.Acquire();
+        lockDepth = _locks.Holders();
+    }
+    void Unlock() override {
+        if (lockDepth == 0) throw std::logic_error("Unlock without Lock");
+        _locks.Release();
+        lockDepth = _locks.Holders();
+    }
+    Task<void> WhenUnlocked() override { return _locks.WhenFree(); }
+    bool Locked() const override { return _locks.Holders() > 0; }
+    std::weak_ptr<const void> LockToken() const override { return _alive.Token(); }
     void ShowPreview(Crood c, int count) override { log.Add(fmt::format("Preview({},{},{})", c.x, c.y, count)); }
     void HidePreview() override { log.Add("HidePreview"); }
     void Reset() override {}
@@ -250,6 +261,8 @@ private:
     Tweener& _tweener;
     Random& _random;
     std::vector<Cell> _cells;
+    BoardLockCount _locks;
+    Lifetime _alive;
 };
 
 class FakeAudio final : public NullAudio {
@@ -346,9 +359,9 @@ public:
         merges.push_back(c);
         _inner.AddMergeCommand(std::move(c));
     }
-    void AddFallCommand(std::vector<Crood> c) override {
+    void AddFallCommand(std::vector<Crood> c, BoardLock hold = {}) override {
         falls.push_back(c);
-        _inner.AddFallCommand(std::move(c));
+        _inner.AddFallCommand(std::move(c), std::move(hold));
     }
     void AddShuffleCommand() override { _inner.AddShuffleCommand(); }
     void AddFilterCommand(int f) override { _inner.AddFilterCommand(f); }

@@ -17,8 +17,10 @@
 #include "game/moves/StageMerge.h"
 #include "game/moves/StagePost.h"
 #include "game/moves/StageTouch.h"
+#include "game/persist/WriteableManager.h"
 #include "game/shell/Events.h"
 #include "tests/game/moves/MoveFakes.h"
+#include "tests/support/TempDir.h"
 #include "tests/support/VirtualTime.h"
 
 #include <vector>
@@ -27,6 +29,7 @@ namespace pm::test {
 
 struct MovePipeline : VirtualTime {
     explicit MovePipeline(int column = 5, int row = 3) : board(column, row, theme, tweener, random) {
+        store.Start().Detach();
         BaseHandler* handlers[] = {&touch, &connect, &merge, &fall, &shuffle, &filter, &dbl, &crash, &hit, &post};
         for (BaseHandler* h : handlers) h->Init(board, board, board, board, spy, audio);
         post.Setup(level, global, &fx, nullptr);
@@ -55,18 +58,21 @@ struct MovePipeline : VirtualTime {
     FakeFx fx;
     FakeLine line;
     GameCamera camera{1080, 1920};
+    // The move's batches need a store; the fake level and global keep their records in memory.
+    TempDir storeDir;
+    WriteableManager store{storeDir.Path()};
     Vibration vibration{camera, tweener};
 
     StageTouch touch{global, vibration};
     StageConnect connect;
     StageMerge merge;
-    StageFall fall{global};
+    StageFall fall{global, store};
     PropShuffle shuffle;
     PropFilter filter;
     PropDouble dbl;
     PropCrash crash;
     StageHit hit{line, scheduler};
-    StagePost post{bus};
+    StagePost post{bus, store};
     CommandController command{touch, connect, merge, fall, shuffle, filter, dbl, crash, hit, post, bus, scheduler};
     SpyCommand spy{command};
 };

@@ -52,6 +52,8 @@ TEST(PropDouble, RaisesEveryTileByOneAndFlipsTheViews) {
     EXPECT_EQ(p.board.Values(), (Grid{{2, 3, 4, 5, 6}, {7, 8, 9, 10, 11}, {12, 2, 3, 4, 5}}));
     EXPECT_THAT(p.board.log.lines, ElementsAre("DoubleNode(1,0,90,0,330)"));
     EXPECT_EQ(p.board.saves, 1);
+    EXPECT_EQ(p.board.lockDepth, 1);  // the board stays locked while the tiles flip
+    p.RunFor(0.34);
     EXPECT_EQ(p.board.lockDepth, 0);
 }
 

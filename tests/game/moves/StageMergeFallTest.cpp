@@ -64,7 +64,7 @@ TEST(StageMerge, PathValuesDecideTheMergedValueAndTheTopTileSequence) {
         EXPECT_TRUE(p.board.log.Has(fmt::format("MergeReturn(0,0>{},{} s1 120)", targetPos.x, targetPos.y)));
         EXPECT_THAT(p.spy.falls, ElementsAre(c.fall)) << c.score;
         EXPECT_EQ(p.board.lockDepth, 0);
-        EXPECT_EQ(p.board.saves, 2);  // the merge, then the fall
+        EXPECT_EQ(p.board.saves, 1);  // the fall; the settlement saved the merge's board through the level
         EXPECT_EQ(p.audio.log.lines, std::vector<std::string>{"Merge(1)"});
     }
 }
@@ -149,4 +149,35 @@ TEST(StageFall, RefillWaits444MsAfterMovingTilesAnd120MsWhenNothingMoved) {
         EXPECT_EQ(p.board.log.Count("Rent"), 1) << c.emptied.y;
         EXPECT_EQ(p.board.lockDepth, 0);
     }
+}
+
+TEST(StageMerge, TheBoardStaysLockedFromTheReleaseToTheEndOfTheRefill) {
+    Started p({{5, 4, 5, 4, 5}, {4, 5, 4, 5, 4}, {1, 1, 6, 6, 6}});
+    p.spy.AddMergeCommand({{0, 0}, {1, 0}});
+    int frames = 0;
+    while (p.board.log.Count("Rent(") == 0 && frames < 200) {
+        p.Frame();
+        ++frames;
+        if (p.board.log.Count("Rent(") == 0) {
+            ASSERT_GE(p.board.lockDepth, 1) << "unlocked at frame " << frames;
+        }
+    }
+    EXPECT_EQ(p.board.lockDepth, 0);
+    EXPECT_GT(frames, 20);
+}
+
+TEST(StageMerge, APropAskedForDuringTheMovePlaysOnceTheRefillIsDone) {
+    Started p({{5, 4, 5, 4, 5}, {4, 5, 4, 5, 4}, {1, 1, 6, 6, 6}});
+    p.spy.AddMergeCommand({{0, 0}, {1, 0}});
+    p.Frames(3);
+    p.board.UseShuffleProp();
+    p.RunFor(2.0);
+    const auto& lines = p.board.log.lines;
+    auto rent = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("Rent("); });
+    auto shuffle =
+        std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("ShuffleMove("); });
+    ASSERT_NE(rent, lines.end());
+    ASSERT_NE(shuffle, lines.end());
+    EXPECT_LT(rent - lines.begin(), shuffle - lines.begin());
+    EXPECT_EQ(p.board.lockDepth, 0);
 }

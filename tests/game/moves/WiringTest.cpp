@@ -14,6 +14,7 @@ TEST(MoveWiring, RegistryBuildsTheQueueAndEveryHandler) {
     registry.BindInstance<EventBus>(p.bus);
     registry.BindInstance<FrameScheduler>(p.scheduler);
     registry.BindInstance<IGlobal>(p.global);
+    registry.BindInstance<IWriteable>(p.store);
     registry.BindInstance<Vibration>(p.vibration);
     registry.BindInstance<ILine>(p.line);
     registry.Bind<TouchHandler, StageTouch>();

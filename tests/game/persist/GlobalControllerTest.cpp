@@ -4,6 +4,7 @@
 #include "engine/core/Log.h"
 #include "game/persist/WriteableManager.h"
 #include "game/shell/Events.h"
+#include "tests/support/DeviceZone.h"
 #include "tests/support/LocalHttpServer.h"
 #include "tests/support/TempDir.h"
 
@@ -243,6 +244,28 @@ TEST_F(GlobalControllerTest, SignInWeek) {
     EXPECT_EQ(again.Sign().SignRecords, (std::vector<int32_t>{d, d + 1, d + 2}));
     EXPECT_EQ(again.Sign().StartSignTimeStampDays, d);
 }
+
+// The sign-in day turns at local midnight, also where the zone's offset today is not its 1970 one.
+class SignInDayInZone : public GlobalControllerTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(SignInDayInZone, TurnsAtLocalMidnight) {
+    using enum ESignStaus;
+    test::DeviceZone zone(GetParam());
+    clock.SetTimeZone(TimeZone::Device());
+    const int64_t midnight = test::DeviceZone::LocalMidnight(2026, 1, 16);
+    KnowServerTime(midnight - 3 * 3600);
+    GlobalController& g = Reopen();
+    ASSERT_TRUE(Await(g.CheckFocePopSign()));
+    g.SureSignIn(1);
+    for (int64_t before : {int64_t{60 * 60}, int64_t{30 * 60}, int64_t{60}})
+        EXPECT_EQ(g.GetSignStatus(ServerTimeData{true, midnight - before}, 2), ESignCannt) << before << " s before";
+    for (int64_t after : {int64_t{0}, int64_t{30 * 60}, int64_t{60 * 60}})
+        EXPECT_EQ(g.GetSignStatus(ServerTimeData{true, midnight + after}, 2), ESignToday) << after << " s after";
+}
+
+INSTANTIATE_TEST_SUITE_P(Zones, SignInDayInZone,
+                         ::testing::Values("Europe/London", "Asia/Singapore", "America/Sao_Paulo", "Asia/Kolkata",
+                                           "America/New_York", "Australia/Lord_Howe"));
 
 TEST_F(GlobalControllerTest, AllSevenDaysSignedCompleteTheWeek) {
     KnowServerTime(kNow);

@@ -3,6 +3,8 @@
 #include "game/persist/TimeHelper.h"
 #include "tests/support/LocalHttpServer.h"
 
+#include "tests/support/DeviceZone.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -125,6 +127,34 @@ TEST(TimeHelperDays, DayNumbersChangeAtLocalMidnight) {
     EXPECT_EQ(TimeHelper::TimeStampToDays(localMidnight + 86400) - TimeHelper::TimeStampToDays(localMidnight), 1);
     // 1970-01-01 00:00 local is day 719162 counted from 0001-01-01.
     EXPECT_EQ(TimeHelper::TimeStampToDays(-8 * 3600), 719162);
+}
+
+// Zones whose offset today differs from their 1970 one (London kept UTC+1 all 1970, Singapore was UTC+7:30,
+// New York's summer time), and zones whose offset has not changed.
+TEST(TimeHelperDays, DayNumbersChangeAtLocalMidnightInTheZoneInForceThen) {
+    struct Case {
+        const char* zone;
+        int year, month, day;
+    };
+    for (const Case& c : {Case{"Europe/London", 2026, 1, 15}, Case{"Europe/London", 2026, 7, 15},
+                          Case{"Asia/Singapore", 2026, 3, 10}, Case{"America/Sao_Paulo", 2026, 1, 15},
+                          Case{"Asia/Kolkata", 2026, 5, 1}, Case{"America/New_York", 2026, 7, 4},
+                          Case{"America/New_York", 2026, 3, 9}, Case{"Australia/Lord_Howe", 2026, 1, 10}}) {
+        test::DeviceZone zone(c.zone);
+        VirtualClock clock;
+        clock.SetTimeZone(TimeZone::Device());
+        HttpClient http;
+        TimeHelper::Use(http, clock, "http://127.0.0.1:1");
+        const int64_t midnight = test::DeviceZone::LocalMidnight(c.year, c.month, c.day);
+        const int64_t dayBefore = test::DeviceZone::LocalMidnight(c.year, c.month, c.day - 1);
+        const int32_t today = TimeHelper::TimeStampToDays(midnight);
+        for (int64_t before : {int64_t{1}, int64_t{30 * 60}, int64_t{60 * 60}})
+            EXPECT_EQ(TimeHelper::TimeStampToDays(midnight - before), today - 1) << c.zone << " -" << before << " s";
+        for (int64_t after : {int64_t{0}, int64_t{30 * 60}, int64_t{60 * 60}})
+            EXPECT_EQ(TimeHelper::TimeStampToDays(midnight + after), today) << c.zone << " +" << after << " s";
+        // A day of 23 or 25 hours (a daylight-saving switch) still counts as one day.
+        EXPECT_EQ(TimeHelper::TimeStampToDays(dayBefore), today - 1) << c.zone;
+    }
 }
 
 TEST(TimeHelperFormat, CountDownLabels) {

@@ -19,6 +19,7 @@ struct FxControllerTest : RewardClientFixture {
     EventBus bus;
     StaticInfo staticInfo{"Pathmerge", "idfa-9", "1.0.0", "device-9", "com.pathmerge.game"};
     Random fxRandom{3};
+    OstrelReporter reporter{analytics, clock, scheduler};
     std::unique_ptr<Attribution> attribution;
     std::unique_ptr<FxController> fx;
 
@@ -34,7 +35,7 @@ struct FxControllerTest : RewardClientFixture {
         server.SetConfigReply(std::move(config));
         settings.attribution = {1.0, "facebook"};
         CreateSdk();
-        attribution = std::make_unique<Attribution>(scheduler, settings);
+        attribution = std::make_unique<Attribution>(scheduler, settings, reporter);
         fx = std::make_unique<FxController>(bus, staticInfo, *attribution, fxRandom);
     }
     void Open() {
@@ -212,7 +213,7 @@ TEST_F(FxControllerTest, AnEarlierAnswerIsActedOnLater) {
 
 TEST_F(FxControllerTest, WithoutAClientThereIsNoAnswer) {
     settings.attribution.delaySeconds = 100;
-    attribution = std::make_unique<Attribution>(scheduler, settings);
+    attribution = std::make_unique<Attribution>(scheduler, settings, reporter);
     fx = std::make_unique<FxController>(bus, staticInfo, *attribution, fxRandom);
     CanShowResult result;
     result.reason = "untouched";
@@ -239,6 +240,7 @@ TEST_F(FxControllerTest, TheRegistryBuildsItFromItsDependencies) {
     registry.BindInstance<StaticInfo>(staticInfo);
     registry.BindInstance<FrameScheduler>(scheduler);
     registry.BindInstance<Settings>(settings);
+    registry.BindInstance<OstrelReporter>(reporter);
     registry.Bind<Attribution>();
     registry.BindInstance<Random>(fxRandom);
     registry.Bind<IFxController, FxController>();

@@ -226,7 +226,7 @@ TEST_F(LoadingTest, MalformedRepliesGiveNoConfiguration) {
     }
 }
 
-TEST_F(LoadingTest, LaterInitCallsOnlyReplaceTheCallbacks) {
+TEST_F(LoadingTest, ALaterInitReplacesTheWaitingCallbacksAndOneAfterTheOutcomeHearsItAtOnce) {
     UseServer();
     server.SetConfigReply(FakeReply::Json(TwoCurrencyConfig()));
     Log::Capture log;

@@ -88,6 +88,20 @@ TEST(RdmConfigParseTest, IsSuccessFalseNeedsNoData) {
     EXPECT_TRUE(log.Contains(R"(ready to parse {"isSuccess": false})"));
 }
 
+TEST(RdmConfigParseTest, ALongTextIsLoggedAsItsStartAndItsSize) {
+    const std::string usable = R"({"isSuccess": false, "padding": ")" + std::string(100'000, 'x') + "\"}";
+    const std::string unusable = "[" + std::string(100'000, '1') + "]";
+    for (const std::string& text : {usable, unusable}) {
+        Log::Capture log;
+        RdmConfigManager::Parse(text);
+        EXPECT_TRUE(log.Contains("ready to parse " + text.substr(0, 1024) + "... (" + std::to_string(text.size()) +
+                                 " bytes)"));
+        size_t logged = 0;
+        for (const auto& line : log.Lines()) logged += line.text.size();
+        EXPECT_LT(logged, 4096u);
+    }
+}
+
 TEST(RdmConfigParseTest, AMissingOrMistypedRequiredMemberMakesTheReplyUnusable) {
     Json good = Json::parse(ConfigText({CurrencyJson(
         "PayPal", "cost_total", {"0,1,2"}, Json::array({PopRuleJson("event_with_rate", "ad", "5", "MergePP")}),

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
+#include <thread>
+
 namespace pm {
 namespace {
 
@@ -64,6 +67,55 @@ TEST(MediationSimulator, FillAndFailureRatesDecideLoads) {
     }
 }
 
+struct ThreadRecorder : MediationFullscreenListener {
+    std::mutex mutex;
+    std::vector<std::pair<std::string, std::thread::id>> calls;
+    void Record(const char* what) {
+        std::lock_guard lock(mutex);
+        calls.emplace_back(what, std::this_thread::get_id());
+    }
+    std::vector<std::string> Names() {
+        std::lock_guard lock(mutex);
+        std::vector<std::string> names;
+        for (auto& c : calls) names.push_back(c.first);
+        return names;
+    }
+    void OnAdLoaded(const std::string&) override { Record("loaded"); }
+    void OnAdLoadFailed(const std::string&, int) override { Record("load failed"); }
+    void OnAdDisplayFailed(const std::string&, int, const MediationAdInfo&) override { Record("display failed"); }
+    void OnAdDisplayed(const std::string&, const MediationAdInfo&) override { Record("displayed"); }
+    void OnAdClicked(const std::string&, const MediationAdInfo&) override { Record("clicked"); }
+    void OnAdHidden(const std::string&, const MediationAdInfo&) override { Record("hidden"); }
+    void OnAdReceivedReward(const std::string&, const MediationAdInfo&) override { Record("reward"); }
+};
+
+TEST(MediationSimulator, CallbacksComeInOrderFromItsOwnThreadAndAllBeforeTheNextFrameRuns) {
+    SdkWorld w;
+    MediationSimulator simulator(TestAds(1.0, 0.5, 1.0), w.random, w.scheduler, w.assets, w.ui, true);
+    ThreadRecorder recorder;
+    simulator.SetListener(MediationFormat::Rewarded, &recorder);
+    simulator.Load(MediationFormat::Rewarded, "unit");
+    ASSERT_TRUE(w.RunUntil([&] { return simulator.IsReady(MediationFormat::Rewarded, "unit"); }, 1));
+    w.Frame();
+    EXPECT_EQ(recorder.Names(), std::vector<std::string>{"loaded"});
+
+    simulator.Show(MediationFormat::Rewarded, "unit");
+    simulator.Show(MediationFormat::Rewarded, "unit");
+    ASSERT_TRUE(w.RunUntil([&] { return !simulator.IsShowing(); }, 2));
+    w.Frame();
+    EXPECT_EQ(recorder.Names(),
+              (std::vector<std::string>{"loaded", "displayed", "display failed", "reward", "hidden"}));
+    std::thread::id simulatorThread = recorder.calls[0].second;
+    EXPECT_NE(simulatorThread, std::this_thread::get_id());
+    for (auto& call : recorder.calls) EXPECT_EQ(call.second, simulatorThread) << call.first;
+
+    // Once taken away, the listener hears nothing more.
+    simulator.Load(MediationFormat::Rewarded, "unit");
+    simulator.SetListener(MediationFormat::Rewarded, nullptr);
+    w.RunFor(1);
+    EXPECT_EQ(recorder.Names().size(), 5u);
+}
+
 TEST(MediationSimulator, BannerIsAStripAtTheBottomEdge) {
     SdkWorld w;
     w.Adapter().ShowOrReShowBanner(BannerPos::BOTTOM);
@@ -76,6 +128,7 @@ TEST(MediationSimulator, BannerIsAStripAtTheBottomEdge) {
     EXPECT_EQ(banner->pivot.y, 0.f);
     EXPECT_EQ(banner->size.x, w.ui.size.x);
     EXPECT_LT(banner->size.y, w.ui.size.y / 8);
+    w.Frame();
     EXPECT_EQ(w.Items("ad_show", "banner").size(), 1u);
 
     w.Adapter().HideBanner();
@@ -83,6 +136,7 @@ TEST(MediationSimulator, BannerIsAStripAtTheBottomEdge) {
     w.Adapter().ShowOrReShowBanner(BannerPos::BOTTOM);
     EXPECT_EQ(w.Mediation().BannerView(), banner);
     EXPECT_TRUE(banner->ActiveInHierarchy());
+    w.Frame();
     EXPECT_EQ(w.Items("ad_show", "banner").size(), 2u);
 }
 

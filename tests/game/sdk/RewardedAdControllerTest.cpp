@@ -54,6 +54,7 @@ TEST_F(RewardedAdTest, FailedLoadsWaitDoublingUpToSixtyFourSecondsAndASuccessRes
     w.sdk->Start();
     EXPECT_TRUE(log.Contains("[reward]try to load reward " + w.sdk->Config().rewardedUnitId));
     ASSERT_TRUE(w.RunUntil([&] { return w.Adapter().HasReward(); }, 400));
+    w.Frame();  // the load's callback comes from the mediation thread, in the next frame
 
     // Each failure comes one load delay (1 s) after the wait that followed the one before; each of the
     // two timers in between fires on the first frame at or after its time.
@@ -194,8 +195,8 @@ TEST_F(RewardedAdTest, DisplayFailureForwardsTheCodeAndLoadsAgainAtOnce) {
     Log::Capture log;
     w.Adapter().ShowReward("Ad_Spin");
     EXPECT_FALSE(w.Mediation().IsShowing());
-    EXPECT_TRUE(log.Contains("[BaseRewardListener]Reward play fail!"));
     w.Frame();
+    EXPECT_TRUE(log.Contains("[BaseRewardListener]Reward play fail!"));
     ASSERT_EQ(game.Names(), std::vector<std::string>{"fail"});
     EXPECT_EQ(game.calls[0].code, 77);
     auto failures = w.Items("ad_show_fail", "reward");
