@@ -261,10 +261,9 @@ Node* AutoPlayer::PhoneAnswer(RdmIphoneMainUI& phone) {
         _panelBusy = true;
         return nullptr;
     }
-    if (!_signTried) {
-        _signTried = Enabled(phone.Signin().SignButton());
-        if (_signTried) return &phone.Signin().SignButton();
-        _signTried = true;
+    if (!_signTried && Enabled(phone.Signin().SignButton())) {
+        _onAnswer = [this] { _signTried = true; };
+        return &phone.Signin().SignButton();
     }
     if (!_drawTried) {
         _onAnswer = [this] { _drawTried = true; };
