@@ -1,6 +1,8 @@
 #include "game/spin/SpinConfigEx.h"
 
+#include "game/reward/IFxController.h"
 #include "game/shell/GameConst.h"
+#include "game/spin/UISpin.h"
 #include "tests/game/rewardclient/RewardClientKit.h"
 
 #include <gtest/gtest.h>
@@ -12,13 +14,37 @@ namespace {
 
 using RdmNS::RdmApi;
 
-// Answers every question with the state a test sets: no spin of its own.
+// Keeps the coupon-less spin count as the store does.
 struct FakeSpinDb final : ISpinDb {
+    int unGain = 0;
     bool IsNeedAd(int64_t) override { return false; }
     void UpdateFreeTimeStamp(int64_t) override {}
-    bool IsMustRewardCoupon() const override { return false; }
-    void UnGainCouponCounts() override {}
-    void GainCoupon() override {}
+    bool IsMustRewardCoupon() const override { return unGain == 4; }
+    void UnGainCouponCounts() override { ++unGain; }
+    void GainCoupon() override { unGain = 0; }
+};
+
+// Credits straight to the reward client, as the bridge's LocalAddMoney does; nothing else is asked of it here.
+struct CreditingFx final : IFxController {
+    std::optional<RdmNS::RdmConfig> none;
+    const std::optional<RdmNS::RdmConfig>& Config() const override { return none; }
+    bool HasFx() const override { return true; }
+    void ShowFreePP() override {}
+    void ShowFreeAM() override {}
+    void ShowMerge() override {}
+    void ShowBigNumber(Crood) override {}
+    void ShowLevelPP() override {}
+    void ShowLevelAM() override {}
+    void ShowMergePP() override {}
+    void ShowMergeAM() override {}
+    void ShowPassLevel() override {}
+    void ShowSign(int) override {}
+    void LocalAddMoney(const std::string& currency, float amount) override {
+        RdmApi::CollectCash(CanShowResult::Success(currency, true, PickCondition::nopop, CoinRuleType::Fixed, amount));
+    }
+    bool TryGetEventResult(const std::string&, const std::string&, CanShowResult&) override { return false; }
+    void ShowFxEvent(const std::string&, const std::string&, std::any) override {}
+    void ShowFxEvent(const std::string&, const CanShowResult&, std::any) override {}
 };
 
 // The sample configuration's spin part: fixed amounts for the cash slots, one fragment per fragment slot, and the
@@ -177,6 +203,52 @@ TEST_F(SpinConfigExTest, CouponModePutsOneCouponAtTheTwentyDollarPlacesDrawnOnly
         const int slot = config.WeightRan();
         EXPECT_NE(slot, 4);
         EXPECT_NE(slot, 10);
+    }
+}
+
+// Four coupon-less spins in coupon mode: the fifth lands on the first coupon slot, credits it and starts the count
+// again; outside coupon mode the guarantee has no slot to give.
+TEST_F(SpinConfigExTest, CouponModeWithFourMissesLandsOnTheCouponAndResetsTheCount) {
+    Open(SpinConfig());
+    CreditingFx fx;
+    SpinConfigEx plain(spinDb, draws);
+    spinDb.unGain = 4;
+    EXPECT_NE(UISpin::ChooseSlot(plain, spinDb), -1);
+    SpinConfigEx config(spinDb, draws);
+    config.UpdateSpinConfigsToCoupleConfigs();
+    spinDb.unGain = 0;
+    int misses = 0;
+    while (spinDb.unGain < 4) {
+        const int index = UISpin::ChooseSlot(config, spinDb);
+        ASSERT_NE(config.GetSpinConfigByIndex(index)->Currency, "Custom_Coupon") << "a rare 2 % coupon; pick another seed";
+        UISpin::RewardDb(config, index, fx, spinDb);
+        ++misses;
+    }
+    EXPECT_EQ(misses, 4);
+    const float coupons = RdmApi::GetCash("Custom_Coupon");
+    const int index = UISpin::ChooseSlot(config, spinDb);
+    EXPECT_EQ(index, 4);
+    UISpin::RewardDb(config, index, fx, spinDb);
+    EXPECT_FLOAT_EQ(RdmApi::GetCash("Custom_Coupon"), coupons + 1);
+    EXPECT_EQ(spinDb.unGain, 0);
+    EXPECT_FALSE(spinDb.IsMustRewardCoupon());
+}
+
+TEST_F(SpinConfigExTest, APrizeIsCreditedInItsCurrencyAndCountsAsAMiss) {
+    Open();
+    CreditingFx fx;
+    SpinConfigEx config(spinDb, draws);
+    struct Case {
+        int slot;
+        const char* currency;
+        float amount;
+    };
+    for (Case c : {Case{5, "PayPal", 5}, Case{10, "PayPal", 20}, Case{3, "PPBIG", 1}, Case{8, "PS5", 2}}) {
+        const float before = RdmApi::GetCash(c.currency);
+        const int misses = spinDb.unGain;
+        UISpin::RewardDb(config, c.slot, fx, spinDb);
+        EXPECT_FLOAT_EQ(RdmApi::GetCash(c.currency), before + c.amount) << c.slot;
+        EXPECT_EQ(spinDb.unGain, misses + 1);
     }
 }
 
