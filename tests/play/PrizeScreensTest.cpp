@@ -4,7 +4,7 @@
 #include "engine/platform/TextInput.h"
 #include "game/ads/IGameAD.h"
 #include "game/prize/FxIphoneUserInfoUI.h"
-#include "game/prize/IphoneDb.h"
+#include "game/prize/IphoneDbController.h"
 #include "game/prize/RdmIphoneMainUI.h"
 #include "game/reward/IFxController.h"
 #include "game/rewardclient/RdmApi.h"
@@ -147,6 +147,7 @@ TEST(PrizeScreens, TheEventDrawsOncePerPressSignsInByVideoAndItsClaimEndsItForGo
         g.game.Tap(phone.Lucky().DrawButton());
         ASSERT_TRUE(g.game.RunUntil([&] { return !phone.Lucky().Drawing(); }, 240));
         EXPECT_GE(phone.Lucky().SelectedCell(), 0);
+        EXPECT_EQ(dynamic_cast<IphoneDbController&>(g.game.Get<IphoneDb>()).Luck().HasLuckTimes, 1);
         EXPECT_TRUE(RdmApi::GetCash("iPhone12") > pieces || RdmApi::GetCash("PayPal") > cash);
         g.game.Frames(5);
         EXPECT_TRUE(phone.Lucky().AdIconShown());
