@@ -35,9 +35,9 @@ constexpr int kPanelLookFrames = 45;
 constexpr int kPauseEveryMoves = 50;
 // Cash-out visits a run makes at most: a refused request is not retried for ever.
 constexpr int kMaxCashoutTries = 3;
-// The bot spins the wheel at this move and then every so many moves; it plays the phone-prize event halfway
-// between.
+// The bot spins the wheel and then plays the phone-prize event early in a run, and again every so many moves.
 constexpr int kFirstSpinMove = 3;
+constexpr int kFirstPhoneMove = 6;
 constexpr int kPrizeScreensEveryMoves = 40;
 // A valid shipping address, field by field, as a player would type it.
 constexpr const char* kAddress[] = {"1 Harbour Street", "Flat 2",     "Portsmouth",      "Hampshire",
@@ -299,7 +299,7 @@ Node* AutoPlayer::PrizeScreenOpening(Node& ui) {
         _spinVisitAt = _played;
         if (Node* spin = shown("UIGame/TopInfo/Spin")) return spin;
     }
-    if (due(kFirstSpinMove + kPrizeScreensEveryMoves / 2, _phoneVisitAt)) {
+    if (due(kFirstPhoneMove, _phoneVisitAt)) {
         _phoneVisitAt = _played;
         if (Node* phone = shown("UIGame/TopInfo/Iphone")) return phone;
     }
