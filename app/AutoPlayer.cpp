@@ -306,12 +306,32 @@ Node* AutoPlayer::PrizeScreenOpening(Node& ui) {
     return nullptr;
 }
 
+std::string AutoPlayer::ReadyOrderCurrency() {
+    auto* wallet = _registry.TryGet<IWalletDb>();
+    if (!wallet) return {};
+    for (std::string currency : {GameConst::Currency_PP, GameConst::Currency_Amazon}) {
+        for (const RdmItem& item : RdmNS::RdmApi::GetAllItems(currency).value_or(std::vector<RdmItem>{})) {
+            RedeemAfterInfo order;
+            if (!wallet->TryGetRedeemInfo(currency, item.name, order) || order.TimeStamp_Des != 0) continue;
+            // One look per order: showing it starts its processing.
+            if (order.AdNumber >= ItemWallet::RequiredAds(item) && _ordersSeen.insert(currency + "/" + item.name).second)
+                return currency;
+        }
+    }
+    return {};
+}
+
 Node* AutoPlayer::RewardOpening(Node& ui) {
     if (Node* gift = ui.Find("UIGame/FlyGift"); gift && gift->ActiveInHierarchy() && gift->GetButton() &&
                                                 gift->GetButton()->interactable)
         return gift;
     if (Node* prize = PrizeScreenOpening(ui)) return prize;
+    if (!_visitedDaily && _played > 0) {
+        _visitedDaily = true;
+        if (Node* daily = ui.Find("UIGame/TopInfo/Daily")) return daily;
+    }
     std::string currency = CashoutCurrency();
+    if (currency.empty()) currency = ReadyOrderCurrency();
     if (currency == GameConst::Currency_PP) return ui.Find("UIGame/TopInfo/PP");
     if (currency == GameConst::Currency_Amazon) return ui.Find("UIGame/TopInfo/Amazon");
     return nullptr;

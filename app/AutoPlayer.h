@@ -7,6 +7,7 @@
 #include "game/shell/Crood.h"
 
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,8 @@ private:
     Node* RewardOpening(Node& ui);
     // The currency the bot would cash out in now, or empty.
     std::string CashoutCurrency() const;
+    // A currency with an order whose videos are all watched, which the bot has not yet looked at; marks it seen.
+    std::string ReadyOrderCurrency();
     void Tap(Node& button);
 
     ServiceRegistry& _registry;
@@ -93,6 +96,10 @@ private:
     bool _signTried = false;
     bool _drawTried = false;
     size_t _fieldsFilled = 0;
+    // Orders ("PayPal/pp_10") whose processing the bot has looked at in the wallet.
+    std::set<std::string> _ordersSeen;
+    // The bot opens the daily sign-in itself once a run, after its first move.
+    bool _visitedDaily = false;
 };
 
 }  // namespace pm::app

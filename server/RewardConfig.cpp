@@ -240,7 +240,7 @@ void CheckPopRules(const Checker& check, const ordered_json& currency, const std
 
 ReviewLimits CheckReviewLimits(const Checker& check, const ordered_json& section) {
     const std::string path = "review_limits";
-    check.Object(section, path, {"submits_per_device_hour", "max_amount"});
+    check.Object(section, path, {"submits_per_device_hour", "max_amount", "all_amount_min", "all_amount_max"});
     ReviewLimits limits;
     if (const auto* perHour = check.Optional(section, "submits_per_device_hour")) {
         if (!perHour->is_number_integer() || perHour->get<int64_t>() < 1 || perHour->get<int64_t>() > 1'000'000) {
@@ -255,6 +255,18 @@ ReviewLimits CheckReviewLimits(const Checker& check, const ordered_json& section
         }
         limits.maxAmount = maxAmount->get<double>();
     }
+    for (auto [name, field] : {std::pair{"all_amount_min", &ReviewLimits::allAmountMin},
+                               std::pair{"all_amount_max", &ReviewLimits::allAmountMax}}) {
+        const auto* value = check.Optional(section, name);
+        if (!value) continue;
+        if (!value->is_number() || !std::isfinite(value->get<double>()) || value->get<double>() <= 0 ||
+            value->get<double>() > 1e12) {
+            check.Fail(path + "." + name, "must be a number above 0 and at most 1e12");
+        }
+        limits.*field = value->get<double>();
+    }
+    if (limits.allAmountMin > limits.allAmountMax) check.Fail(path + ".all_amount_min", "is above all_amount_max");
+    if (limits.allAmountMax > limits.maxAmount) check.Fail(path + ".all_amount_max", "is above max_amount");
     return limits;
 }
 

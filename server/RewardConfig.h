@@ -23,6 +23,9 @@ struct ReviewLimits {
     int64_t submitsPerDeviceHour = 5;
     // The largest balance a request may report: far above any real one, below absurd ones.
     double maxAmount = 100'000;
+    // Whole-balance requests (item "AllAmount"): the balance they may cash out, per request.
+    double allAmountMin = 1;
+    double allAmountMax = 1'000;
 };
 
 class RewardConfig {

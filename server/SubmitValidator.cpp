@@ -33,6 +33,7 @@ std::string SubmitValidator::Check(const SubmitRequest& request) const {
         return fmt::format("amount {} is above the largest balance {}", cash.amount, _config.Limits().maxAmount);
     }
     if (!_config.HasCurrency(cash.itemCurrency)) return "unknown currency " + cash.itemCurrency;
+    if (cash.itemName == kAllAmountItem) return CheckAllAmount(request);
     auto value = _config.ItemValue(cash.itemCurrency, cash.itemName);
     if (!value) return "unknown item " + cash.itemName + " of " + cash.itemCurrency;
     if (!SameValue(cash.itemValue, *value)) {
@@ -41,8 +42,28 @@ std::string SubmitValidator::Check(const SubmitRequest& request) const {
     if (cash.amount < *value && !SameValue(cash.amount, *value)) {
         return fmt::format("amount {} is below the item value {}", cash.amount, *value);
     }
-    if (!IsEmail(cash.paypalAccount)) return "paypalAccount is not a valid e-mail address";
-    if (!IsEmail(cash.email)) return "email is not a valid e-mail address";
+    return CheckAccounts(request);
+}
+
+std::string SubmitValidator::CheckAllAmount(const SubmitRequest& request) const {
+    const auto& cash = request.cashInfo;
+    const ReviewLimits& limits = _config.Limits();
+    // The whole balance is both the item's value and the amount.
+    if (!std::isfinite(cash.itemValue) || !SameValue(cash.itemValue, cash.amount)) {
+        return fmt::format("itemValue {} of AllAmount is not the amount {}", cash.itemValue, cash.amount);
+    }
+    if (cash.amount < limits.allAmountMin && !SameValue(cash.amount, limits.allAmountMin)) {
+        return fmt::format("amount {} is below the whole-balance minimum {}", cash.amount, limits.allAmountMin);
+    }
+    if (cash.amount > limits.allAmountMax && !SameValue(cash.amount, limits.allAmountMax)) {
+        return fmt::format("amount {} is above the whole-balance maximum {}", cash.amount, limits.allAmountMax);
+    }
+    return CheckAccounts(request);
+}
+
+std::string SubmitValidator::CheckAccounts(const SubmitRequest& request) {
+    if (!IsEmail(request.cashInfo.paypalAccount)) return "paypalAccount is not a valid e-mail address";
+    if (!IsEmail(request.cashInfo.email)) return "email is not a valid e-mail address";
     return {};
 }
 

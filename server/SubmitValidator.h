@@ -10,6 +10,9 @@ namespace pm::rewardd {
 
 class SubmitValidator {
 public:
+    // The item a whole-balance request names instead of a configured one.
+    static constexpr const char* kAllAmountItem = "AllAmount";
+
     explicit SubmitValidator(const RewardConfig& config) : _config(config) {}
 
     // Empty when the request is acceptable, else the reason sent back as "msg".
@@ -19,6 +22,9 @@ public:
     static bool IsEmail(std::string_view text);
 
 private:
+    std::string CheckAllAmount(const SubmitRequest& request) const;
+    static std::string CheckAccounts(const SubmitRequest& request);
+
     const RewardConfig& _config;
 };
 

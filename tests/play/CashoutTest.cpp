@@ -40,8 +40,7 @@ struct CashoutGame {
         EXPECT_TRUE(game.RunUntil([] { return RdmApi::GetRdmStatus() == RdmStatus::RDM_OPEN; }, 60 * 40));
         EXPECT_TRUE(game.RunUntil([this] { return Panels().Panel(UIRdmWallet::kUIName) != nullptr; }));
         // The first start's sign-in pop is not what these tests look at.
-        Bus().Publish(EventRdmDaily{false});
-        game.Frames(30);
+        game.CloseSignInPop();
         tips = Bus().Subscribe<EventTip>([this](const EventTip& t) { tipTexts.push_back(t.TipInfo); });
     }
     EventBus& Bus() { return game.Get<EventBus>(); }
@@ -246,4 +245,33 @@ TEST(Cashout, AThirtyThousandCharacterAddressIsRefusedWithAMessage) {
               g.tipTexts.end());
     EXPECT_EQ(g.Form().Message(), "Incorrect email address format. It should be user@example.com");
     EXPECT_EQ(ReviewCount(dir / "reviews.db"), 0);
+}
+
+TEST(Cashout, TheWholeBalanceFormIsTakenWithinTheServersLimits) {
+    TempDir dir;
+    RewardServerProcess server(dir.Path());
+    CashoutGame g(dir / "data", server.BaseUrl());
+    struct Outcome {
+        int successes = 0;
+        std::string failure;
+    };
+    auto send = [&](Outcome& outcome) {
+        RdmApi::SendReviewWithAllAmount(
+            kAccount, kAccount, "Amazon", [&outcome](const std::string&, int64_t) { ++outcome.successes; },
+            [&outcome](int64_t, const std::string& message) { outcome.failure = message; });
+        g.game.RunUntil([&] { return outcome.successes > 0 || !outcome.failure.empty(); }, 60 * 30);
+    };
+
+    g.Credit("Amazon", 0.5f);
+    Outcome tooSmall;
+    send(tooSmall);
+    EXPECT_NE(tooSmall.failure.find("below the whole-balance minimum"), std::string::npos) << tooSmall.failure;
+    EXPECT_NEAR(RdmApi::GetCash("Amazon"), 0.5f, 1e-4);
+
+    g.Credit("Amazon", 12);
+    Outcome whole;
+    send(whole);
+    EXPECT_EQ(whole.successes, 1) << whole.failure;
+    EXPECT_NEAR(RdmApi::GetCash("Amazon"), 0.f, 1e-4);
+    EXPECT_EQ(ReviewCount(dir / "reviews.db"), 1);
 }

@@ -48,7 +48,9 @@ struct OpenGame {
     explicit OpenGame(const TempDir& dir)
         : server(dir.Path()), game(dir / "game", AgainstServer(server.BaseUrl())) {}
     bool Ready() {
-        return game.Start() && game.RunUntil([&] { return game.Get<IFxController>().HasFx(); }) && game.Settle();
+        if (!game.Start() || !game.RunUntil([&] { return game.Get<IFxController>().HasFx(); })) return false;
+        game.CloseSignInPop();
+        return game.Settle();
     }
     RewardServerProcess server;
     HeadlessGame game;
@@ -118,6 +120,11 @@ TEST(HudPlay, ABallAppearsOnTheBoardAndIsMergedAway) {
         }
     ASSERT_FALSE(path.empty()) << "a ball joins any neighbour";
     game.Drag(path);
+    // The merged ball asks for a cash reward; the player declines its collect panel.
+    if (game.RunUntil([&] { return Ui(game, "UIRdmCollect").ActiveInHierarchy(); }, 120)) {
+        game.Frames(60 * 3);
+        game.Tap(Ui(game, "UIRdmCollect/Card/BtnDecline"));
+    }
     ASSERT_TRUE(game.Settle());
     EXPECT_EQ(Hub(game).CurPPNodeCount(), counted - 1);
     EXPECT_LE(BallsOnBoard(game), balls);  // the merged ball left; a due ball may have come in its place

@@ -178,6 +178,12 @@ TEST(RewardConfigTest, BrokenConfigurationsNameThePlaceAndTheFault) {
          "review_limits.max_amount"},
         {"largest amount huge", [&](auto& d) { d[pointer("/review_limits/max_amount")] = 1e300; },
          "review_limits.max_amount"},
+        {"whole balance minimum zero", [&](auto& d) { d[pointer("/review_limits/all_amount_min")] = 0; },
+         "review_limits.all_amount_min"},
+        {"whole balance range upside down", [&](auto& d) { d[pointer("/review_limits/all_amount_min")] = 2000; },
+         "review_limits.all_amount_min: is above all_amount_max"},
+        {"whole balance maximum above the largest amount",
+         [&](auto& d) { d[pointer("/review_limits/all_amount_max")] = 200000; }, "review_limits.all_amount_max"},
         {"limits typo", [&](auto& d) { d[pointer("/review_limits/submits_per_hour")] = 5; },
          "review_limits: unknown member"},
     };

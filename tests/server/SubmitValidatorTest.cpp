@@ -62,5 +62,36 @@ TEST(SubmitValidatorTest, NumbersThatAreNoBalanceAreRefused) {
     EXPECT_NE(validator.Check(Request("pp_10", nan, 12)).find("itemValue"), std::string::npos);
 }
 
+TEST(SubmitValidatorTest, WholeBalanceRequestsKeepToTheirOwnLimits) {
+    // The sample configuration takes whole balances from 1 to 1000.
+    auto config = RewardConfig::Load(std::string(PM_SOURCE_DIR) + "/assets/rewardd/config.json");
+    SubmitValidator validator(config);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        double value;
+        double amount;
+        const char* reason;  // empty: accepted
+    } cases[] = {
+        {1, 1, ""},
+        {12.34, 12.34, ""},
+        {1000, 1000, ""},
+        {0.5, 0.5, "below the whole-balance minimum 1"},
+        {1000.5, 1000.5, "above the whole-balance maximum 1000"},
+        {5000, 5000, "above the whole-balance maximum"},
+        {-3, -3, "is not a balance"},
+        {nan, 12, "itemValue"},
+        {10, 12, "itemValue 10 of AllAmount is not the amount 12"},
+        {200000, 200000, "above the largest balance"},
+    };
+    for (const auto& c : cases) {
+        std::string reason = validator.Check(Request("AllAmount", c.value, c.amount));
+        if (*c.reason == 0) {
+            EXPECT_EQ(reason, "") << c.amount;
+        } else {
+            EXPECT_NE(reason.find(c.reason), std::string::npos) << c.amount << ": " << reason;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace pm::rewardd

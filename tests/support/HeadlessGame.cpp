@@ -52,6 +52,21 @@ bool HeadlessGame::Start() {
     return true;
 }
 
+bool HeadlessGame::CloseSignInPop(int maxFrames) {
+    Node* daily = nullptr;
+    bool shown = RunUntil(
+        [&] {
+            daily = _engine->UIRoot().Find("UIRdmDaily");
+            return daily && daily->ActiveInHierarchy();
+        },
+        maxFrames);
+    if (!shown) return false;
+    Frames(30);  // its enter animation
+    if (Node* close = daily->Find("Card/BtnClose")) Tap(*close);
+    Frames(30);
+    return true;
+}
+
 bool HeadlessGame::StartShowingTutorial() {
     return RunUntil([this] { return _boot->Manager() && _boot->Manager()->Started(); });
 }

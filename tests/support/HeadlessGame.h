@@ -31,6 +31,9 @@ public:
     bool RunUntil(const std::function<bool()>& done, int maxFrames = 3600);
     // Runs until "GameStart" has been published, then closes the first start's tutorial through the pointer.
     bool Start();
+    // Once the reward layer is open, the first start pops the daily sign-in: waits up to `maxFrames` for it and
+    // closes it through the pointer. False when it did not come.
+    bool CloseSignInPop(int maxFrames = 120);
     // Runs until "GameStart" has been published and leaves the tutorial as it is.
     bool StartShowingTutorial();
     // Screen point of a UI node's centre; a press and a release there.
