@@ -3,8 +3,11 @@
 #include "engine/platform/SceneRoots.h"
 #include "game/board/IScreen.h"
 #include "game/board/IStage.h"
+#include "game/prize/FxIphoneUserInfoUI.h"
+#include "game/prize/RdmIphoneMainUI.h"
 #include "game/rewardclient/RdmApi.h"
 #include "game/shell/GameConst.h"
+#include "game/spin/UISpin.h"
 #include "game/wallet/IWalletDb.h"
 #include "game/wallet/RdmUIController.h"
 #include "game/wallet/UICashoutLogin.h"
@@ -32,6 +35,16 @@ constexpr int kPanelLookFrames = 45;
 constexpr int kPauseEveryMoves = 50;
 // Cash-out visits a run makes at most: a refused request is not retried for ever.
 constexpr int kMaxCashoutTries = 3;
+// The bot spins the wheel and then plays the phone-prize event early in a run, and again every so many moves.
+constexpr int kFirstSpinMove = 3;
+constexpr int kFirstPhoneMove = 6;
+constexpr int kPrizeScreensEveryMoves = 40;
+// A valid shipping address, field by field, as a player would type it.
+constexpr const char* kAddress[] = {"1 Harbour Street", "Flat 2",     "Portsmouth",      "Hampshire",
+                                    "GB",               "PO1 2AB",    "Sam Player",      "+44 7700 900123",
+                                    "sam.player@example.com"};
+
+bool Enabled(const Node& button) { return button.GetButton() && button.GetButton()->interactable; }
 
 constexpr Crood kDirections[] = {{0, 1}, {0, -1}, {-1, 0}, {1, 0}, {1, 1}, {-1, 1}, {1, -1}, {-1, -1}};
 
@@ -181,6 +194,12 @@ Node* AutoPlayer::RewardPanelAnswer(Node& ui) {
         const auto& boxes = panel.Boxes();
         return &boxes[static_cast<size_t>(_played) % boxes.size()]->Root();
     }
+    if (open(FxIphoneUserInfoUI::kUIName)) return PhoneFormAnswer(*panels->PanelAs<FxIphoneUserInfoUI>());
+    _fieldsFilled = 0;
+    if (open(UISpin::kUIName)) return SpinAnswer(*panels->PanelAs<UISpin>());
+    _spinTapped = false;
+    if (open(RdmIphoneMainUI::kUIName)) return PhoneAnswer(*panels->PanelAs<RdmIphoneMainUI>());
+    _signTried = _drawTried = false;
     if (Node* wallet = open("UIRdmWallet")) {
         UIRdmWallet& panel = *panels->PanelAs<UIRdmWallet>();
         if (CashoutCurrency() == panel.WalletCurrency()) {
@@ -225,6 +244,68 @@ Node* AutoPlayer::CashoutFormAnswer(Node& form) {
     return form.Find("Card/BtnSure");
 }
 
+Node* AutoPlayer::SpinAnswer(UISpin& spin) {
+    if (spin.IsSpinning()) {
+        _panelBusy = true;
+        return nullptr;
+    }
+    if (!_spinTapped) {
+        _onAnswer = [this] { _spinTapped = true; };
+        return &spin.SpinButton();
+    }
+    return &spin.ReturnButton();
+}
+
+Node* AutoPlayer::PhoneAnswer(RdmIphoneMainUI& phone) {
+    if (phone.Lucky().Drawing()) {
+        _panelBusy = true;
+        return nullptr;
+    }
+    if (!_signTried && Enabled(phone.Signin().SignButton())) {
+        _onAnswer = [this] { _signTried = true; };
+        return &phone.Signin().SignButton();
+    }
+    if (!_drawTried) {
+        _onAnswer = [this] { _drawTried = true; };
+        return &phone.Lucky().DrawButton();
+    }
+    if (Enabled(phone.Prize().GetButton())) return &phone.Prize().GetButton();
+    return &phone.ReturnButton();
+}
+
+Node* AutoPlayer::PhoneFormAnswer(FxIphoneUserInfoUI& form) {
+    for (; _fieldsFilled < std::size(kAddress); ++_fieldsFilled) {
+        ItemFxAccount& field = form.Field(_fieldsFilled);
+        if (field.GetText() == kAddress[_fieldsFilled]) continue;
+        if (!field.Field().Focused()) return &field.Field().Root();
+        TextInput& keyboard = _registry.Get<TextInput>();
+        for (size_t i = TextField::CharCount(field.GetText()); i > 0; --i) keyboard.Press(TextKey::Backspace);
+        keyboard.Type(kAddress[_fieldsFilled]);
+        _panelBusy = true;
+        return nullptr;
+    }
+    return &form.SaveButton();
+}
+
+Node* AutoPlayer::PrizeScreenOpening(Node& ui) {
+    auto due = [&](int firstMove, int visitedAt) {
+        return _played >= firstMove && (_played - firstMove) % kPrizeScreensEveryMoves == 0 && visitedAt != _played;
+    };
+    auto shown = [&](const char* path) -> Node* {
+        Node* button = ui.Find(path);
+        return button && button->ActiveInHierarchy() ? button : nullptr;
+    };
+    if (due(kFirstSpinMove, _spinVisitAt)) {
+        _spinVisitAt = _played;
+        if (Node* spin = shown("UIGame/TopInfo/Spin")) return spin;
+    }
+    if (due(kFirstPhoneMove, _phoneVisitAt)) {
+        _phoneVisitAt = _played;
+        if (Node* phone = shown("UIGame/TopInfo/Iphone")) return phone;
+    }
+    return nullptr;
+}
+
 std::string AutoPlayer::ReadyOrderCurrency() {
     auto* wallet = _registry.TryGet<IWalletDb>();
     if (!wallet) return {};
@@ -244,6 +325,7 @@ Node* AutoPlayer::RewardOpening(Node& ui) {
     if (Node* gift = ui.Find("UIGame/FlyGift"); gift && gift->ActiveInHierarchy() && gift->GetButton() &&
                                                 gift->GetButton()->interactable)
         return gift;
+    if (Node* prize = PrizeScreenOpening(ui)) return prize;
     if (!_visitedDaily && _played > 0) {
         _visitedDaily = true;
         if (Node* daily = ui.Find("UIGame/TopInfo/Daily")) return daily;

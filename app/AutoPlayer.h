@@ -11,6 +11,12 @@
 #include <string>
 #include <vector>
 
+namespace pm {
+class FxIphoneUserInfoUI;
+class RdmIphoneMainUI;
+class UISpin;
+}  // namespace pm
+
 namespace pm::app {
 
 class AutoPlayer {
@@ -41,6 +47,13 @@ private:
     Node* PanelAnswer();
     Node* RewardPanelAnswer(Node& ui);
     Node* CashoutFormAnswer(Node& form);
+    // One spin (free or after its video), then back; on the phone-prize event today's sign-in, one draw and the
+    // claim once the pieces are there; on its address form each field typed in turn, then the form sent.
+    Node* SpinAnswer(UISpin& spin);
+    Node* PhoneAnswer(RdmIphoneMainUI& phone);
+    Node* PhoneFormAnswer(FxIphoneUserInfoUI& form);
+    // The spin screen, then the phone-prize event, when their turn among the moves has come.
+    Node* PrizeScreenOpening(Node& ui);
     // Between moves: the flying gift, and the wallet once a cash-out is within reach.
     Node* RewardOpening(Node& ui);
     // The currency the bot would cash out in now, or empty.
@@ -75,6 +88,14 @@ private:
     // Cash-out visits so far: a refused or couponless try is not repeated for ever.
     int _cashoutTries = 0;
     bool _submitted = false;
+    // The move counts at which the spin screen and the phone-prize event were last opened.
+    int _spinVisitAt = -1;
+    int _phoneVisitAt = -1;
+    // What the bot already did on the prize screen that is open now.
+    bool _spinTapped = false;
+    bool _signTried = false;
+    bool _drawTried = false;
+    size_t _fieldsFilled = 0;
     // Orders ("PayPal/pp_10") whose processing the bot has looked at in the wallet.
     std::set<std::string> _ordersSeen;
     // The bot opens the daily sign-in itself once a run, after its first move.

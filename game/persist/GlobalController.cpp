@@ -9,23 +9,6 @@
 #include <algorithm>
 
 namespace pm {
-namespace {
-
-// The server time, or none when even asking failed; a cancelled wait still ends the caller.
-Task<ServerTimeData> AskServerTime() {
-    ServerTimeData time;
-    try {
-        auto request = TimeHelper::LodingServerTime();
-        time = co_await request;
-    } catch (const TaskCancelled&) {
-        throw;
-    } catch (const std::exception& e) {
-        Log::Error("GlobalController: server time unavailable: {}", e.what());
-    }
-    co_return time;
-}
-
-}  // namespace
 
 GlobalController::GlobalController(IWriteable& writeable, EventBus& bus) : _bus(bus) {
     _globalData = OpenOrCreate(writeable, "GlobalData", _globalCollection, GlobalData{});
@@ -35,7 +18,7 @@ GlobalController::GlobalController(IWriteable& writeable, EventBus& bus) : _bus(
 
 Task<void> GlobalController::FirstLogin() {
     co_await BindLifetime(_lifetime);
-    ServerTimeData time = co_await AskServerTime();
+    ServerTimeData time = co_await TimeHelper::AskServerTime();
     if (time.IsLoadSuc && _globalData.FristLoginTimeStamp == 0) SaveFristLoginTimeStamp(time.UnixSecTimeStamp);
 }
 
@@ -167,7 +150,7 @@ void GlobalController::HasNovice() {
 
 Task<bool> GlobalController::CheckFocePopSign() {
     co_await BindLifetime(_lifetime);
-    ServerTimeData time = co_await AskServerTime();
+    ServerTimeData time = co_await TimeHelper::AskServerTime();
     if (!time.IsLoadSuc) {
         _bus.Publish(EventTip().SetFailLoadTime());
         co_return false;

@@ -64,6 +64,19 @@ Task<ServerTimeData> TimeHelper::LodingServerTime() {
     co_return ServerTimeData{true, GameStartStamp};
 }
 
+Task<ServerTimeData> TimeHelper::AskServerTime() {
+    ServerTimeData time;
+    try {
+        auto request = LodingServerTime();
+        time = co_await request;
+    } catch (const TaskCancelled&) {
+        throw;
+    } catch (const std::exception& e) {
+        Log::Error("TimeHelper: server time unavailable: {}", e.what());
+    }
+    co_return time;
+}
+
 int32_t TimeHelper::TimeStampToDays(int64_t unixSecTimeStamp) {
     // The offset in force at that moment, not the zone's 1970 one: where they differ (London kept
     // UTC+1 all through 1970) the day would change an hour or half an hour away from local midnight.

@@ -26,6 +26,9 @@ public:
     static void Reset();
 
     static Task<ServerTimeData> LodingServerTime();
+    // The same wait for callers that only need to know whether the time came: a failure to ask is logged and
+    // answered as no server time; a cancelled wait still ends the caller.
+    static Task<ServerTimeData> AskServerTime();
     // Local calendar day number (days since 0001-01-01) under the offset in force at that moment.
     static int32_t TimeStampToDays(int64_t unixSecTimeStamp);
     static std::string FormatSecToH(int64_t sec);

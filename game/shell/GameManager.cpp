@@ -24,11 +24,13 @@
 #include "game/moves/StageTouch.h"
 #include "game/persist/GlobalController.h"
 #include "game/persist/TimeHelper.h"
+#include "game/prize/IphoneDbController.h"
 #include "game/reward/EffectController.h"
 #include "game/reward/FxController.h"
 #include "game/reward/RewardAnimationController.h"
 #include "game/shell/EventTip.h"
 #include "game/shell/Events.h"
+#include "game/spin/SpinDbController.h"
 #include "game/ui/AudioController.h"
 #include "game/ui/GameUIController.h"
 #include "game/ui/LoadUIController.h"
@@ -82,6 +84,7 @@ void GameManager::BindTable() {
     _registry.Bind<IGameAD, GameADController>();
     _registry.Bind<IFxController, FxController>();
     _registry.Bind<IGlobal, GlobalController>();
+    _registry.Bind<IphoneDb, IphoneDbController>();
     _registry.Bind<ILevel, LevelController>();
     _registry.Bind<ICamera, CameraController>();
     _registry.Bind<IAudio, AudioController>();
@@ -111,6 +114,7 @@ void GameManager::BindTable() {
     _registry.Bind<DoubleHandler, PropDouble>();
     _registry.Bind<CrashHandler, PropCrash>();
     _registry.Bind<ICommand, CommandController>();
+    _registry.Bind<ISpinDb, SpinDbController>();
     _registry.Bind<IWalletDb, WalletDbController>();
 }
 
@@ -144,6 +148,7 @@ void GameManager::CreateInOrder() {
     _registry.Get<DoubleHandler>();
     _registry.Get<IEffect>();
     _registry.Get<ICommand>();
+    _registry.Get<ISpinDb>();
 }
 
 void GameManager::Start() {

@@ -2,6 +2,7 @@
 
 #include "engine/core/FrameScheduler.h"
 #include "game/board/IScreen.h"
+#include "game/prize/IphoneDb.h"
 #include "game/shell/Events.h"
 #include "game/shell/Utils.h"
 #include "game/ui/IAudio.h"
@@ -19,15 +20,18 @@ Node& Part(Node& node, const char* path) {
 constexpr int kPauseCooldownMs = 333;
 }  // namespace
 
-TopInfo::TopInfo(Node& node, Node& progress, EventBus& bus, IAudio& audio, ICamera& camera, Tweener& tweener)
+TopInfo::TopInfo(Node& node, Node& progress, EventBus& bus, IAudio& audio, ICamera& camera, Tweener& tweener,
+                 const IphoneDb* phoneDb)
     : _bus(bus),
       _audio(audio),
       _camera(camera),
+      _phoneDb(phoneDb),
       _pauseBtn(std::make_unique<SimpleButton>(Part(node, "Pause"))),
       _ppBtn(std::make_unique<SimpleButton>(Part(node, "PP"))),
       _btnDaily(std::make_unique<SimpleButton>(Part(node, "Daily"))),
       _btnAmazon(std::make_unique<SimpleButton>(Part(node, "Amazon"))),
       _btnSpin(std::make_unique<SimpleButton>(Part(node, "Spin"))),
+      _btnIphone(std::make_unique<SimpleButton>(Part(node, "Iphone"))),
       _levelBar(std::make_unique<LevelBar>(Part(progress, "LevelBar"), tweener, camera)),
       _scoreTextText(&Part(progress, "ScoreBox/Score").AddText()),
       _ppNumTxt(&Part(node, "PP/Num").AddText()),
@@ -38,7 +42,9 @@ TopInfo::TopInfo(Node& node, Node& progress, EventBus& bus, IAudio& audio, ICame
     _btnDaily->AddHandler([this] { OnSignClick(); });
     _btnSpin->AddHandler([this] { OnSpinClick(); });
     _btnAmazon->AddHandler([this] { OnAmazonClick(); });
+    _btnIphone->AddHandler([this] { OnIphoneClick(); });
     ShowBtnSign(false);
+    _btnIphone->Root().SetActive(false);
 }
 
 TopInfo::~TopInfo() {
@@ -77,6 +83,10 @@ void TopInfo::OnSignClick() { _bus.Publish(EventRdmDaily{true}); }
 
 void TopInfo::OnSpinClick() { _bus.Publish(EventSpin{true, std::nullopt}); }
 
+void TopInfo::OnIphoneClick() { _bus.Publish(EventIphoneMain{true}); }
+
+void TopInfo::OnIphoneGetSuc(const std::any&) { _btnIphone->Root().SetActive(false); }
+
 void TopInfo::ShowBtnSign(bool isShow) { _btnDaily->Root().SetActive(isShow); }
 
 void TopInfo::ShowTopInfo(int, double score) { _scoreTextText->text = Utils::ConvertScoreString(score); }
@@ -87,6 +97,7 @@ std::string TopInfo::DollarText(const std::string& showinfo) {
 
 void TopInfo::SetPPBtnActive(bool isShow, const std::string& showinfo) {
     _btnSpin->Root().SetActive(isShow);
+    _btnIphone->Root().SetActive(isShow && _phoneDb && !_phoneDb->IsGetIphone());
     _ppBtn->Root().SetActive(isShow);
     _ppNumTxt->text = DollarText(showinfo);
 }

@@ -2,6 +2,7 @@
 
 #include "engine/tween/Tweener.h"
 #include "game/board/IScreen.h"
+#include "game/prize/IphoneDb.h"
 #include "game/shell/Events.h"
 #include "game/ui/IAudio.h"
 
@@ -14,7 +15,7 @@ UIGame::UIGame(Node& root, ServiceRegistry& registry)
       TopProg(&Part("TopProg")),
       _crashPropTip(&Part("CrashTip/Tip")),
       _topInfo(std::make_unique<TopInfo>(_topBar, *TopProg, _bus, registry.Get<IAudio>(), registry.Get<ICamera>(),
-                                         registry.Get<Tweener>())),
+                                         registry.Get<Tweener>(), registry.TryGet<IphoneDb>())),
       _toolBar(std::make_unique<ToolBar>(Part("TopProg/ToolBar"), _bus, registry.Get<Tweener>())),
       _btnFlyGift(std::make_unique<SimpleButton>(Part("FlyGift"))) {
     _btnFlyGift->AddHandler([this] { OnBtnGiftClick(); });

@@ -2,9 +2,13 @@
 
 #include "engine/core/Log.h"
 #include "game/persist/TimeHelper.h"
+#include "game/prize/FxIphoneUserInfoUI.h"
+#include "game/prize/IphoneDb.h"
+#include "game/prize/RdmIphoneMainUI.h"
 #include "game/reward/IFxController.h"
 #include "game/shell/EventTip.h"
 #include "game/shell/Events.h"
+#include "game/spin/UISpin.h"
 #include "game/wallet/UICashoutLogin.h"
 #include "game/wallet/UICouponTip.h"
 #include "game/wallet/UIRdmDaily.h"
@@ -16,11 +20,11 @@ namespace pm {
 
 namespace {
 
-// The panels PreLoad brings in, in its order. The spin screen and the phone-prize panels are not part of
-// this game yet: their messages are logged and dropped.
-constexpr const char* kPreloaded[] = {UIRdmCollect::kUIName, UICashoutLogin::kUIName, UIRdmWallet::kUIName,
-                                      UIRdmRule::kUIName,    UIRdmDaily::kUIName,     UIRdmLottery::kUIName,
-                                      UICouponTip::kUIName};
+// The panels PreLoad brings in, in its order; the two phone-prize panels only while the prize is not won.
+constexpr const char* kPreloaded[] = {UIRdmCollect::kUIName,    UICashoutLogin::kUIName, UIRdmWallet::kUIName,
+                                      UIRdmRule::kUIName,       UIRdmDaily::kUIName,     UIRdmLottery::kUIName,
+                                      UISpin::kUIName,          UICouponTip::kUIName,    RdmIphoneMainUI::kUIName,
+                                      FxIphoneUserInfoUI::kUIName};
 
 bool IsPreloaded(const std::string& typeName) {
     for (const char* name : kPreloaded)
@@ -30,8 +34,8 @@ bool IsPreloaded(const std::string& typeName) {
 
 }  // namespace
 
-RdmUIController::RdmUIController(AssetLoader& vfs, IFxController& fx, ServiceRegistry& registry)
-    : UIController<UIRdmCollect>(vfs, registry), _bus(registry.Get<EventBus>()), fxController(&fx) {
+RdmUIController::RdmUIController(AssetLoader& vfs, IFxController& fx, IphoneDb& phone, ServiceRegistry& registry)
+    : UIController<UIRdmCollect>(vfs, registry), _bus(registry.Get<EventBus>()), fxController(&fx), phoneDb(&phone) {
     dicEvents = {
         {EventRdmCollect::kEventName, &RdmUIController::OnCollect},
         {EventRdmCashOut::kEventName, &RdmUIController::OnCashOut},
@@ -41,10 +45,12 @@ RdmUIController::RdmUIController(AssetLoader& vfs, IFxController& fx, ServiceReg
         {EventRdmWallet::kEventName, &RdmUIController::OnWallet},
         {EventRdmLottery::kEventName, &RdmUIController::OnLottery},
         {EventSpin::kEventName, &RdmUIController::OnSpin},
-        // The phone prize is never won in this game yet, so its two panels are always wired.
-        {EventIphoneMain::kEventName, &RdmUIController::OnIphoneMain},
-        {EventIphoneUseInfo::kEventName, &RdmUIController::OnIphoneUseInfo},
     };
+    // A won phone prize closes its event for good: its panels are neither wired nor loaded.
+    if (!phoneDb->IsGetIphone()) {
+        dicEvents.emplace_back(EventIphoneMain::kEventName, &RdmUIController::OnIphoneMain);
+        dicEvents.emplace_back(EventIphoneUseInfo::kEventName, &RdmUIController::OnIphoneUseInfo);
+    }
     for (const auto& [name, handler] : dicEvents) _bus.Register(name, EventBus::kDefaultGroup, this, handler);
 }
 
@@ -100,7 +106,11 @@ Task<void> RdmUIController::PreLoad(bool visible) {
     co_await LoadOne<UIRdmRule>(visible);
     co_await LoadOne<UIRdmDaily>(visible);
     co_await LoadOne<UIRdmLottery>(visible);
+    co_await LoadOne<UISpin>(visible);
     co_await LoadOne<UICouponTip>(visible);
+    if (phoneDb->IsGetIphone()) co_return;
+    co_await LoadOne<RdmIphoneMainUI>(visible);
+    co_await LoadOne<FxIphoneUserInfoUI>(visible);
 }
 
 BaseUI* RdmUIController::Panel(const std::string& typeName) const {
@@ -147,14 +157,7 @@ void RdmUIController::OnDaily(const std::any& payload) {
 
 Task<void> RdmUIController::OpenDaily(bool open) {
     co_await BindLifetime(_lifetime);
-    ServerTimeData time;
-    try {
-        time = co_await TimeHelper::LodingServerTime();
-    } catch (const TaskCancelled&) {
-        throw;
-    } catch (const std::exception& e) {
-        Log::Error("RdmUIController: server time unavailable: {}", e.what());
-    }
+    const ServerTimeData time = co_await TimeHelper::AskServerTime();
     if (!time.IsLoadSuc) {
         _bus.Publish(EventTip("Server time is loading"));
         co_return;
@@ -175,15 +178,15 @@ void RdmUIController::OnLottery(const std::any& payload) {
 }
 
 void RdmUIController::OnSpin(const std::any& payload) {
-    if (const auto* e = std::any_cast<EventSpin>(&payload)) Apply("UISpin", e->Open, *e);
+    if (const auto* e = std::any_cast<EventSpin>(&payload)) Apply(UISpin::kUIName, e->Open, *e);
 }
 
 void RdmUIController::OnIphoneMain(const std::any& payload) {
-    if (const auto* e = std::any_cast<EventIphoneMain>(&payload)) Apply("RdmIphoneMainUI", e->Open);
+    if (const auto* e = std::any_cast<EventIphoneMain>(&payload)) Apply(RdmIphoneMainUI::kUIName, e->Open);
 }
 
 void RdmUIController::OnIphoneUseInfo(const std::any& payload) {
-    if (const auto* e = std::any_cast<EventIphoneUseInfo>(&payload)) Apply("FxIphoneUserInfoUI", e->Open);
+    if (const auto* e = std::any_cast<EventIphoneUseInfo>(&payload)) Apply(FxIphoneUserInfoUI::kUIName, e->Open);
 }
 
 }  // namespace pm

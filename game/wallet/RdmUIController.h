@@ -18,10 +18,11 @@
 namespace pm {
 
 class IFxController;
+class IphoneDb;
 
 class RdmUIController final : public UIController<UIRdmCollect>, public IPPUI {
 public:
-    using Dependencies = std::tuple<AssetLoader, IFxController, ServiceRegistry>;
+    using Dependencies = std::tuple<AssetLoader, IFxController, IphoneDb, ServiceRegistry>;
 
     struct UIInfo {
         std::string ResPath;
@@ -33,7 +34,7 @@ public:
         std::unique_ptr<BaseUI> Owned;
     };
 
-    RdmUIController(AssetLoader& vfs, IFxController& fxController, ServiceRegistry& registry);
+    RdmUIController(AssetLoader& vfs, IFxController& fxController, IphoneDb& phoneDb, ServiceRegistry& registry);
     ~RdmUIController() override;
 
     // Loads the panels one after another, each hidden (or shown when `visible`).
@@ -71,6 +72,7 @@ private:
 
     EventBus& _bus;
     IFxController* fxController;
+    IphoneDb* phoneDb;
     // Message name to handler, in registration order.
     std::vector<std::pair<std::string, Handler>> dicEvents;
     std::map<std::string, std::pair<bool, std::any>> _pending;

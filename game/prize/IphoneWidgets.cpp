@@ -1,0 +1,96 @@
+#include "game/prize/IphoneWidgets.h"
+
+#include "engine/tween/Tweener.h"
+#include "game/shell/CompEx.h"
+
+#include <spdlog/fmt/fmt.h>
+
+#include <algorithm>
+#include <cctype>
+#include <stdexcept>
+
+namespace pm {
+
+namespace {
+
+Node& Part(Node& node, const char* path) {
+    Node* n = node.Find(path);
+    if (!n) throw std::runtime_error("phone-prize part " + node.Name() + " has no " + path);
+    return *n;
+}
+
+Text& TextOf(Node& node) { return node.GetText() ? *node.GetText() : node.AddText(); }
+Sprite& SpriteOf(Node& node) { return node.GetSprite() ? *node.GetSprite() : node.AddSprite(); }
+
+constexpr double kLightTurnSeconds = 2.0;
+const Rgba kSelectedBg = Rgba::White();
+const Rgba kIdleBg{0, 0, 0, 1};
+
+std::string Lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
+
+}  // namespace
+
+ItemIphoneSignin::ItemIphoneSignin(Node& node)
+    : _node(node), _title(SpriteOf(Part(node, "Title"))), _count(TextOf(Part(node, "Count"))), _signed(Part(node, "Signed")) {}
+
+void ItemIphoneSignin::SetData(const SpriteFrame& title, int count, bool isSigned) {
+    _title.frame = title;
+    _count.text = fmt::format("x{}", count);
+    _signed.SetActive(isSigned);
+}
+
+ItemIphoneTask::ItemIphoneTask(Node& node)
+    : _node(node),
+      _count(TextOf(Part(node, "Count"))),
+      _progress(TextOf(Part(node, "Progress"))),
+      _name(TextOf(Part(node, "Name"))),
+      _fill(Part(node, "Bar/Fill").GetFilledImage() ? *Part(node, "Bar/Fill").GetFilledImage()
+                                                     : Part(node, "Bar/Fill").AddFilledImage()),
+      _get(std::make_unique<SimpleButton>(Part(node, "Get"))) {}
+
+void ItemIphoneTask::SetData(const std::string& taskName, int count, int progress, int targetLevel) {
+    _taskName = taskName;
+    _count.text = fmt::format("x{}", count);
+    _progress.text = fmt::format("{}/{}", progress, targetLevel);
+    _name.text = fmt::format("Pass level {}", targetLevel);
+    _fill.fillAmount = targetLevel > 0 ? std::clamp(static_cast<float>(progress) / targetLevel, 0.f, 1.f) : 0.f;
+}
+
+void ItemIphoneTask::SetGet(bool enabled, std::function<void()> onGet) {
+    _get->RemoveHandler();
+    CompEx::SetEnable(_get->Root(), enabled);
+    if (enabled && onGet) _get->AddHandler(std::move(onGet));
+}
+
+ItemLuck::ItemLuck(Node& node, Tweener& tweener)
+    : _node(node),
+      _bg(SpriteOf(Part(node, "Bg"))),
+      _light(Part(node, "Light")),
+      _amount(TextOf(Part(node, "Amount"))),
+      _tweener(tweener) {
+    SetSelect(false);
+}
+
+void ItemLuck::SetSelect(bool selected) {
+    _selected = selected;
+    _turn.Kill();
+    _light.SetActive(selected);
+    _light.rotation.z = 0;
+    _bg.color = selected ? kSelectedBg : kIdleBg;
+    _bg.color.a = selected ? 1.f : 0.55f;
+    if (selected)
+        _turn = _tweener.RotateZ(_light, -360.f, kLightTurnSeconds).SetEase(Ease::Linear).SetLoops(-1).SetTarget(_light);
+}
+
+void ItemLuck::SetPrize(const std::string& amount) { _amount.text = amount; }
+
+ItemFxAccount::ItemFxAccount(Node& node, TextInput& input, const std::string& key)
+    : _key(key), _field(Part(node, "Input"), input) {
+    TextOf(Part(node, "Title")).text = key;
+    TextOf(Part(node, "Input/Placeholder")).text = fmt::format("Enter {}", Lower(key));
+}
+
+}  // namespace pm
