@@ -27,13 +27,6 @@ namespace {
 
 constexpr const char* kAccount = "player.one@example.com";
 
-Settings AgainstServer(const std::string& url) {
-    Settings s;
-    s.rewardServerUrl = url;
-    s.timeServerUrl = url;
-    return s;
-}
-
 struct CashoutGame {
     CashoutGame(const std::filesystem::path& data, const std::string& url) : game(data, AgainstServer(url)) {
         EXPECT_TRUE(game.Start());

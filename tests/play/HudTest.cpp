@@ -30,13 +30,6 @@ using namespace pm::test;
 
 namespace {
 
-Settings AgainstServer(const std::string& url) {
-    Settings s;
-    s.rewardServerUrl = url;
-    s.timeServerUrl = url;
-    return s;
-}
-
 GameUIController& Hub(HeadlessGame& game) { return dynamic_cast<GameUIController&>(game.Get<IGameUI>()); }
 
 int BallsOnBoard(HeadlessGame& game) {

@@ -11,13 +11,6 @@ using namespace pm::test;
 
 namespace {
 
-Settings AgainstServer(const std::string& url) {
-    Settings s;
-    s.rewardServerUrl = url;
-    s.timeServerUrl = url;
-    return s;
-}
-
 bool Opens(HeadlessGame& game) {
     return game.RunUntil([] { return RdmNS::RdmApi::GetRdmStatus() == RdmStatus::RDM_OPEN; }, 60 * 40);
 }

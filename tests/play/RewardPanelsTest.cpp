@@ -25,13 +25,6 @@ using RdmNS::RdmApi;
 
 namespace {
 
-Settings AgainstServer(const std::string& url) {
-    Settings s;
-    s.rewardServerUrl = url;
-    s.timeServerUrl = url;
-    return s;
-}
-
 struct PanelGame {
     PanelGame(const std::filesystem::path& data, const std::string& url) : game(data, AgainstServer(url)) {
         EXPECT_TRUE(game.Start());

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace pm::test {
@@ -51,5 +52,13 @@ private:
     std::unique_ptr<Boot> _boot;
     Task<void> _booting;
 };
+
+// Settings that point both the reward and the time client at one local server.
+inline Settings AgainstServer(const std::string& url) {
+    Settings s;
+    s.rewardServerUrl = url;
+    s.timeServerUrl = url;
+    return s;
+}
 
 }  // namespace pm::test
