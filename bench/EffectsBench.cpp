@@ -2,13 +2,11 @@
 // over the board, drawn every frame: the median and the worst of 600 frames, in milliseconds of the main thread's
 // CPU time (the machine's other load does not count), and the median of the frames in which the tip fades;
 // effects 0 is the still board with the HUD.
-#include "engine/core/Log.h"
-#include "engine/platform/Engine.h"
+#include "bench/BenchGame.h"
 #include "game/board/IScreen.h"
 #include "game/board/IStage.h"
 #include "game/reward/IEffect.h"
 #include "game/reward/IRewardAnimationCon.h"
-#include "game/shell/Boot.h"
 #include "game/shell/EventTip.h"
 #include "game/ui/TipUI.h"
 
@@ -16,13 +14,12 @@
 
 #include <algorithm>
 #include <ctime>
-#include <cstdlib>
-#include <filesystem>
 #include <vector>
 
 namespace {
 
 using namespace pm;
+using pm::bench::BenchGame;
 
 constexpr int kFrames = 600;
 // Both effects start again before the last ones end, so every measured frame shows them.
@@ -36,56 +33,24 @@ double ThreadMs() {
     return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
-struct Game {
-    std::filesystem::path data;
-    std::unique_ptr<Engine> engine;
-    std::unique_ptr<Boot> boot;
-    Task<void> booting;
+// The started game with its tutorial closed and the board's entry over.
+struct HudGame {
+    BenchGame bench;
 
-    Game(int width, int height) {
-        char pattern[] = "/tmp/pm-bench-XXXXXX";
-        data = mkdtemp(pattern);
-        Log::SetQuiet(true);
-        EngineOptions o;
-        o.width = width;
-        o.height = height;
-        o.assetRoot = std::filesystem::path(PM_BINARY_DIR) / "assets";
-        engine = std::make_unique<Engine>(o);
-        Settings settings;
-        settings.rewardServerUrl = settings.timeServerUrl = "http://127.0.0.1:9";  // offline: no waits on a peer
-        boot = std::make_unique<Boot>(*engine, settings, data);
-        booting = boot->Start();
-        while (!boot->Manager() || !boot->Manager()->Started()) engine->Frame(false);
-        CloseTutorial();
-        for (int i = 0; i < 120; ++i) engine->Frame(false);
+    HudGame(int width, int height) : bench(width, height) {
+        bench.Game().Start();
+        bench.Game().Frames(120);
     }
-    // A new player's first tap closes the tutorial that covers the HUD.
-    void CloseTutorial() {
-        Node* got = engine->UIRoot().Find("UIGuide/Card/Got");
-        if (!got || !got->ActiveInHierarchy()) return;
-        const Vec2 canvas = got->WorldPosition();
-        const Vec3 screen = engine->UiCamera().CanvasToScreenPoint({canvas.x, canvas.y, 0});
-        engine->Input().Press({screen.x, screen.y});
-        engine->Frame(false);
-        engine->Input().Release({screen.x, screen.y});
-        engine->Frame(false);
-    }
-    ~Game() {
-        boot.reset();
-        engine.reset();
-        std::filesystem::remove_all(data);
-    }
-    ServiceRegistry& R() { return *boot->Core(); }
 
     void PlayEffects() {
-        auto& matrix = dynamic_cast<IStageMatrix&>(R().Get<IStage>());
-        const Vec3 balance = R().Get<ICamera>().UIScreenToWorldPoint({-380, 860, 0});
-        R().Get<IRewardAnimationCon>().PlayPPAnim(matrix.GetNodePosition({1, 1}), balance, 25, nullptr);
-        R().Get<IEffect>().PlayMaxValueEffect(matrix.GetNodePosition({2, 3}));
+        auto& matrix = dynamic_cast<IStageMatrix&>(bench.Get<IStage>());
+        const Vec3 balance = bench.Get<ICamera>().UIScreenToWorldPoint({-380, 860, 0});
+        bench.Get<IRewardAnimationCon>().PlayPPAnim(matrix.GetNodePosition({1, 1}), balance, 25, nullptr);
+        bench.Get<IEffect>().PlayMaxValueEffect(matrix.GetNodePosition({2, 3}));
     }
-    void ShowTip() { engine->Bus().Publish(EventTip("Watch a video to get the prop")); }
+    void ShowTip() { bench.GetEngine().Bus().Publish(EventTip("Watch a video to get the prop")); }
     bool TipFading() {
-        const Node* text = engine->UIRoot().Find("TipUI/Background/Text");
+        const Node* text = bench.GetEngine().UIRoot().Find("TipUI/Background/Text");
         if (!text || !text->ActiveInHierarchy() || !text->GetText()) return false;
         const float a = text->GetText()->color.a;
         return a > 0.f && a < 1.f;
@@ -99,7 +64,7 @@ double Median(std::vector<double> ms) {
 }
 
 void BM_HudFrameWithCoinFlightTipAndFirework(benchmark::State& state) {
-    Game game(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    HudGame game(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     const bool withEffects = state.range(2) != 0;
     std::vector<double> ms, fading;
     for (auto _ : state) {
@@ -109,7 +74,7 @@ void BM_HudFrameWithCoinFlightTipAndFirework(benchmark::State& state) {
             if (withEffects && frame % kReplayFrames == 0) game.PlayEffects();
             if (withEffects && frame % kTipFrames == 0) game.ShowTip();
             double start = ThreadMs();
-            game.engine->Frame(true);
+            game.bench.GetEngine().Frame(true);
             ms.push_back(ThreadMs() - start);
             if (game.TipFading()) fading.push_back(ms.back());
         }
