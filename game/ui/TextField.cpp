@@ -90,16 +90,17 @@ void TextField::Backspace() {
 }
 
 void TextField::Focus() {
-    _input.Focus(_node.Handle(), [this](const std::vector<TextEdit>& edits, double runTime) { OnFrame(edits, runTime); });
+    _input.Focus(
+        _node.Handle(), [this](const std::vector<TextEdit>& edits, double runTime) { OnFrame(edits, runTime); },
+        [this] {
+            _caretOn = false;
+            Refresh();
+        });
     _caretOn = true;
     Refresh();
 }
 
-void TextField::Blur() {
-    _input.Blur(_node);
-    _caretOn = false;
-    Refresh();
-}
+void TextField::Blur() { _input.Blur(_node); }
 
 void TextField::OnFrame(const std::vector<TextEdit>& edits, double runTime) {
     bool refused = false;

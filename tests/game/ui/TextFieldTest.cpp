@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace pm;
 
 namespace {
@@ -120,4 +122,43 @@ TEST(TextField, ADestroyedFieldGivesUpTheKeyboard) {
         EXPECT_TRUE(r.input.HasFocus());
     }
     EXPECT_FALSE(r.input.HasFocus());
+}
+
+// Only the field that has the keyboard shows a caret: however a field loses it, it is drawn without one.
+TEST(TextField, AFieldThatLosesTheKeyboardDrawsNoCaret) {
+    struct Case {
+        const char* how;
+        std::function<void(FieldRig&, TextField&, Node&)> loseFocus;
+    };
+    const Case cases[] = {
+        {"another field tapped",
+         [](FieldRig&, TextField&, Node& other) {
+             for (auto& f : other.GetButton()->onClick) f();
+         }},
+        {"blurred", [](FieldRig&, TextField& field, Node&) { field.Blur(); }},
+        {"its panel hidden",
+         [](FieldRig& r, TextField&, Node&) {
+             r.fieldNode.SetActive(false);
+             r.Frame(0.2);
+             r.fieldNode.SetActive(true);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        FieldRig r;
+        TextField field(r.fieldNode, r.input);
+        Node otherNode("Other");
+        otherNode.AddChild("Text").AddText();
+        TextField other(otherNode, r.input);
+
+        r.Tap();
+        r.input.Type("typed");
+        r.Frame(0.1);
+        ASSERT_EQ(r.Shown(), "typed|");
+        c.loseFocus(r, field, otherNode);
+        EXPECT_FALSE(field.Focused());
+        EXPECT_EQ(r.Shown(), "typed");
+        r.Frame(1.1);  // a blink later
+        EXPECT_EQ(r.Shown(), "typed");
+    }
 }
