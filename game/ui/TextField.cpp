@@ -1,5 +1,7 @@
 #include "game/ui/TextField.h"
 
+#include "engine/platform/TextRenderer.h"
+
 #include <stdexcept>
 
 namespace pm {
@@ -139,7 +141,8 @@ void TextField::Refresh() {
     if (_placeholder) _placeholder->SetActive(_text.empty() && !focused);
     // A hidden caret keeps its width, so the text does not jump as it blinks.
     const char* caret = !focused ? "" : _caretOn ? "|" : "<color=#00000000>|</color>";
-    _label.text = ShownTail() + caret;
+    // What the player typed is drawn as typed: a tag in it is text, never a colour or a sprite.
+    _label.text = TextRenderer::Literal(ShownTail()) + caret;
 }
 
 }  // namespace pm

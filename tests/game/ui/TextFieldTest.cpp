@@ -1,6 +1,7 @@
 // The text entry widget: focus by tap, typed and pasted text, backspace over multi-byte characters, the caret,
 // the length cap and odd bytes.
 #include "engine/platform/TextInput.h"
+#include "engine/platform/TextRenderer.h"
 #include "game/ui/TextField.h"
 
 #include <gtest/gtest.h>
@@ -160,5 +161,24 @@ TEST(TextField, AFieldThatLosesTheKeyboardDrawsNoCaret) {
         EXPECT_EQ(r.Shown(), "typed");
         r.Frame(1.1);  // a blink later
         EXPECT_EQ(r.Shown(), "typed");
+    }
+}
+
+// Tags the player types or pastes are drawn as the characters they are; the caret stays the field's own.
+TEST(TextField, TypedMarkupIsShownAsText) {
+    for (const std::string typed : {"<color=#FF0000>me</color>", "<sprite=\"Font\" name=\"c\">", "a<noparse>"}) {
+        FieldRig r;
+        TextField field(r.fieldNode, r.input);
+        r.Tap();
+        r.input.Type(typed);
+        r.Frame(0.1);
+        EXPECT_EQ(field.GetText(), typed);
+        const Rgba base = r.fieldNode.Find("Text")->GetText()->color;
+        EXPECT_EQ(TextRenderer::ParseMarkup(r.Shown(), base), (std::vector<TextLine>{{{typed + "|", base}}}))
+            << r.Shown();
+        r.Frame(0.6);  // the hidden half of the blink is still the field's own markup
+        EXPECT_EQ(TextRenderer::ParseMarkup(r.Shown(), base),
+                  (std::vector<TextLine>{{{typed, base}, {"|", Rgba{0, 0, 0, 0}}}}))
+            << r.Shown();
     }
 }
