@@ -231,6 +231,9 @@ void GameUIController::OnFxOpen(const std::any& payload) {
 
 Task<void> GameUIController::PopSignIfDue() {
     co_await BindLifetime(_lifetime);
+    // A new player learns the game first, and a pop never lands on another panel that holds the game: the
+    // sign-in waits until the tutorial is over and nothing pauses the game.
+    while (_global->IsNeedNovice() || _isGamePause) co_await NextFrame();
     const bool pop = co_await _global->CheckFocePopSign();
     if (pop) _bus.Publish(EventRdmDaily{true});
 }
