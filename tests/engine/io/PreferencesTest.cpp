@@ -57,14 +57,48 @@ TEST_F(PreferencesTest, ValuesSurviveSaveAndReloadWithTheirKinds) {
     EXPECT_EQ(prefs.GetFloat("whole"), 3.0f);
     EXPECT_EQ(prefs.GetString("RDM_all_keys"), "a,\"b\",\nc");
     EXPECT_FALSE(prefs.HasKey("gone"));
-    // A value of another kind reads as the default, as a missing one does.
+    // A value of another kind reads as the default, as a missing one does; an int is also a float.
     EXPECT_EQ(prefs.GetInt("RDM_PayPal", -1), -1);
-    EXPECT_EQ(prefs.GetFloat("key_rate_times", -1.0f), -1.0f);
+    EXPECT_EQ(prefs.GetFloat("key_rate_times", -1.0f), -3.0f);
     EXPECT_EQ(prefs.GetString("key_rate_times", "d"), "d");
+    EXPECT_EQ(prefs.GetInt("RDM_all_keys", -1), -1);
 
     prefs.DeleteAll();
     ASSERT_TRUE(prefs.Save());
     EXPECT_FALSE(Preferences(file).HasKey("key_rate_times"));
+}
+
+// A file written by hand or by another writer may hold a number in the other form: a float key holding a
+// whole number reads as that number, an int key holding a whole float reads as that int; a fraction, a number
+// out of range or another kind reads as the default, never as a rounded or wrapped value.
+TEST_F(PreferencesTest, NumbersReadAcrossIntAndFloatWhenNothingIsLost) {
+    struct Case {
+        const char* stored;
+        int asInt;      // default -7
+        float asFloat;  // default -7.5
+    };
+    const Case cases[] = {
+        {"3", 3, 3.0f},
+        {"-12", -12, -12.0f},
+        {"3.0", 3, 3.0f},
+        {"-0.0", 0, -0.0f},
+        {"3.5", -7, 3.5f},
+        {"2147483647", 2147483647, 2147483647.0f},
+        {"2147483648", -7, 2147483648.0f},
+        {"2147483648.0", -7, 2147483648.0f},
+        {"18446744073709551615", -7, 18446744073709551615.0f},
+        {"1e300", -7, -7.5f},
+        {"-1e300", -7, -7.5f},
+        {"\"3\"", -7, -7.5f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << "{\"k\": " << c.stored << "}";
+        Preferences prefs(file);
+        ASSERT_TRUE(prefs.HasKey("k"));
+        EXPECT_EQ(prefs.GetInt("k", -7), c.asInt);
+        EXPECT_EQ(prefs.GetFloat("k", -7.5f), c.asFloat);
+    }
 }
 
 TEST_F(PreferencesTest, RejectsValuesTheFileCannotHold) {
