@@ -110,16 +110,29 @@ void Preferences::Load() {
 
 int Preferences::GetInt(const std::string& key, int defaultValue) const {
     auto it = _values.find(key);
-    if (it == _values.end() || !it->is_number_integer()) return defaultValue;
-    auto value = it->get<int64_t>();
-    if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max()) return defaultValue;
+    if (it == _values.end() || !it->is_number()) return defaultValue;
+    constexpr auto kMin = std::numeric_limits<int>::min(), kMax = std::numeric_limits<int>::max();
+    if (it->is_number_unsigned()) {
+        auto value = it->get<uint64_t>();
+        return value > static_cast<uint64_t>(kMax) ? defaultValue : static_cast<int>(value);
+    }
+    if (it->is_number_integer()) {
+        auto value = it->get<int64_t>();
+        return value < kMin || value > kMax ? defaultValue : static_cast<int>(value);
+    }
+    // A float that is a whole number in range is that int exactly; a fraction has no int it could be.
+    auto value = it->get<double>();
+    if (!(value >= kMin && value <= kMax) || std::trunc(value) != value) return defaultValue;
     return static_cast<int>(value);
 }
 
 float Preferences::GetFloat(const std::string& key, float defaultValue) const {
     auto it = _values.find(key);
-    if (it == _values.end() || !it->is_number_float()) return defaultValue;
-    return static_cast<float>(it->get<double>());
+    if (it == _values.end() || !it->is_number()) return defaultValue;
+    // A whole number stands for its float; one beyond the float range would read as infinity.
+    auto value = it->get<double>();
+    if (!(std::abs(value) <= std::numeric_limits<float>::max())) return defaultValue;
+    return static_cast<float>(value);
 }
 
 std::string Preferences::GetString(const std::string& key, const std::string& defaultValue) const {

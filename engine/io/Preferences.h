@@ -30,7 +30,9 @@ public:
     // "<file>.bak": the copy of the last successful save.
     std::filesystem::path BackupPath() const;
 
-    // A key that is missing, or holds a value of another kind, reads as the default.
+    // A key that is missing, or holds a value of another kind, reads as the default. Numbers read across int
+    // and float where nothing is lost: a whole number as a float, a whole float in range as an int; a
+    // fraction as an int, or a number out of the type's range, reads as the default.
     int GetInt(const std::string& key, int defaultValue = 0) const;
     float GetFloat(const std::string& key, float defaultValue = 0.0f) const;
     std::string GetString(const std::string& key, const std::string& defaultValue = "") const;

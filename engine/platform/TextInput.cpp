@@ -24,18 +24,29 @@ void TextInput::ClearPending() {
     _pendingBytes = 0;
 }
 
-void TextInput::Focus(NodeHandle owner, Receiver receiver) {
+void TextInput::Focus(NodeHandle owner, Receiver receiver, std::function<void()> lost) {
     // What was typed for the old field does not leak into the new one.
-    if (!(_owner == owner)) ClearPending();
+    if (!(_owner == owner)) {
+        ClearPending();
+        Drop();
+    }
     _owner = std::move(owner);
     _receiver = std::move(receiver);
+    _lost = std::move(lost);
 }
 
 void TextInput::Blur(const Node& owner) {
     if (_owner.Get() != &owner) return;
+    ClearPending();
+    Drop();
+}
+
+void TextInput::Drop() {
+    const bool alive = _owner.Get() != nullptr;
     _owner = {};
     _receiver = nullptr;
-    ClearPending();
+    // The state is already clear, so the field that hears it reads itself as unfocused.
+    if (auto lost = std::exchange(_lost, nullptr); lost && alive) lost();
 }
 
 void TextInput::BeginFrame(double runTime) {
@@ -48,8 +59,7 @@ void TextInput::BeginFrame(double runTime) {
         owner = nullptr;
     }
     if (!owner) {
-        _owner = {};
-        _receiver = nullptr;
+        Drop();
         _frame.clear();
         return;
     }

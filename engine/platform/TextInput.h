@@ -40,8 +40,9 @@ public:
     void Press(TextKey key);
 
     // Gives the keyboard to the field on `owner`; it keeps it until another field takes it, it calls
-    // Blur, or its node is destroyed or deactivated.
-    void Focus(NodeHandle owner, Receiver receiver);
+    // Blur, or its node is destroyed or deactivated. `lost` is called when a field whose node still exists
+    // loses it, so that it can draw itself unfocused.
+    void Focus(NodeHandle owner, Receiver receiver, std::function<void()> lost = nullptr);
     void Blur(const Node& owner);
     bool HasFocus() const { return static_cast<bool>(_owner); }
     const Node* FocusedNode() const { return _owner.Get(); }
@@ -56,8 +57,12 @@ private:
     void Add(TextEdit edit);
     void ClearPending();
 
+    // Forgets the focus; the field that had it hears so when its node is still there.
+    void Drop();
+
     NodeHandle _owner;
     Receiver _receiver;
+    std::function<void()> _lost;
     std::vector<TextEdit> _frame;
     std::vector<TextEdit> _pending;
     size_t _pendingBytes = 0;

@@ -19,6 +19,9 @@ namespace {
 constexpr uint64_t kFontIdleFrames = 120;
 // Sprite font "X" is the atlas "Fonts/X".
 constexpr std::string_view kSpriteFontFolder = "Fonts/";
+// Everything between these two is drawn as it stands.
+constexpr std::string_view kNoParse = "<noparse>";
+constexpr std::string_view kNoParseEnd = "</noparse>";
 
 std::vector<unsigned char> ReadFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary | std::ios::ate);
@@ -183,13 +186,31 @@ std::vector<TextLine> TextRenderer::ParseMarkup(std::string_view text, Rgba base
             line.push_back({"", colors.back()});
         line.back().text.append(piece);
     };
+    // Text with no tags in it: only line breaks and tabs mean anything.
+    auto appendLiteral = [&](std::string_view piece) {
+        for (size_t at = 0; at < piece.size();) {
+            size_t next = std::min(piece.find_first_of("\n\t", at), piece.size());
+            append(piece.substr(at, next - at));
+            if (next == piece.size()) return;
+            if (piece[next] == '\n')
+                lines.emplace_back();
+            else
+                append("    ");  // the font has no tab glyph; a tab reads as a wide gap
+            at = next + 1;
+        }
+    };
     constexpr std::string_view kClose = "</color>";
     size_t i = 0;
     while (i < text.size()) {
         char c = text[i];
-        if (c == '\n') {
-            lines.emplace_back();
+        if (c == '\n' || c == '\t') {
+            appendLiteral(text.substr(i, 1));
             ++i;
+        } else if (c == '<' && text.substr(i).starts_with(kNoParse)) {
+            size_t from = i + kNoParse.size();
+            size_t end = std::min(text.find(kNoParseEnd, from), text.size());
+            appendLiteral(text.substr(from, end - from));
+            i = std::min(end + kNoParseEnd.size(), text.size());
         } else if (c == '<' && colors.size() > 1 && text.substr(i).starts_with(kClose)) {
             colors.pop_back();
             i += kClose.size();
@@ -199,10 +220,6 @@ std::vector<TextLine> TextRenderer::ParseMarkup(std::string_view text, Rgba base
         } else if (auto sprite = c == '<' ? OpeningSpriteTag(text.substr(i)) : std::nullopt) {
             lines.back().push_back({"", colors.back(), std::string(sprite->font), std::string(sprite->name)});
             i += sprite->length;
-        } else if (c == '\t') {
-            // The font has no tab glyph; a tab reads as a wide gap.
-            append("    ");
-            ++i;
         } else {
             size_t next = text.find_first_of("\n<\t", i + 1);
             if (next == std::string_view::npos) next = text.size();
@@ -213,6 +230,19 @@ std::vector<TextLine> TextRenderer::ParseMarkup(std::string_view text, Rgba base
     for (auto& line : lines)
         std::erase_if(line, [](const TextRun& r) { return r.text.empty() && r.spriteFont.empty(); });
     return lines;
+}
+
+std::string TextRenderer::Literal(std::string_view text) {
+    // Only a '<' can start a tag, so each one alone is kept from being read as one.
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        if (c == '<')
+            out.append(kNoParse).append("<").append(kNoParseEnd);
+        else
+            out.push_back(c);
+    }
+    return out;
 }
 
 void TextRenderer::SetSpriteFontResolver(SpriteFontResolver resolver) {

@@ -66,8 +66,10 @@ public:
 
     // Splits the text into lines on '\n' and into runs on `<color=#RRGGBB>` / `<color=#RRGGBBAA>` ...
     // `</color>` (nestable) and `<sprite="Font" name="c">`; any other tag, and a closing tag with nothing
-    // open, stays literal text.
+    // open, stays literal text, as does everything between `<noparse>` and `</noparse>` (or the end).
     static std::vector<TextLine> ParseMarkup(std::string_view text, Rgba baseColor);
+    // The text as markup that draws it exactly as it stands, tags and all: for what a player typed.
+    static std::string Literal(std::string_view text);
 
     // Where inline sprites come from: the sprite font "Font" is the atlas of key "Fonts/Font". Each font is
     // asked for once and kept; without a resolver inline sprites take no room and draw nothing.

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <utility>
 
 namespace pm {
 namespace {
@@ -13,6 +14,9 @@ namespace {
 HttpClient* g_http = nullptr;
 IClock* g_clock = nullptr;
 std::string g_baseUrl;
+// The binding in force; 0 for none.
+uint64_t g_binding = 0;
+uint64_t g_lastBinding = 0;
 
 // Days from 0001-01-01 to 1970-01-01 in the proleptic Gregorian calendar.
 constexpr int64_t kDaysBeforeEpoch = 719162;
@@ -20,7 +24,7 @@ constexpr int64_t kDaysBeforeEpoch = 719162;
 int64_t FloorDiv(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
 
 IClock& Clock() {
-    if (!g_clock) throw std::logic_error("TimeHelper used before TimeHelper::Use");
+    if (!g_clock) throw std::logic_error("TimeHelper used without a clock (before TimeHelper::Use or after its game)");
     return *g_clock;
 }
 
@@ -29,10 +33,34 @@ IClock& Clock() {
 int64_t TimeHelper::GameStartStamp = 0;
 int64_t TimeHelper::DelayLoadTimes = 0;
 
-void TimeHelper::Use(HttpClient& http, IClock& clock, std::string baseUrl) {
+TimeHelper::Binding TimeHelper::Use(HttpClient& http, IClock& clock, std::string baseUrl) {
     g_http = &http;
     g_clock = &clock;
     g_baseUrl = std::move(baseUrl);
+    g_binding = ++g_lastBinding;
+    return Binding(g_binding);
+}
+
+TimeHelper::Binding::~Binding() { Release(); }
+
+TimeHelper::Binding::Binding(Binding&& other) noexcept : _id(std::exchange(other._id, 0)) {}
+
+TimeHelper::Binding& TimeHelper::Binding::operator=(Binding&& other) noexcept {
+    if (this != &other) {
+        Release();
+        _id = std::exchange(other._id, 0);
+    }
+    return *this;
+}
+
+void TimeHelper::Binding::Release() {
+    const uint64_t id = std::exchange(_id, 0);
+    if (id == 0 || id != g_binding) return;
+    g_binding = 0;
+    g_http = nullptr;
+    g_clock = nullptr;
+    g_baseUrl.clear();
+    TimeHelper::Reset();
 }
 
 void TimeHelper::Reset() {
@@ -44,7 +72,7 @@ int64_t TimeHelper::RunSeconds() { return static_cast<int64_t>(Clock().RunTime()
 
 Task<ServerTimeData> TimeHelper::LodingServerTime() {
     if (GameStartStamp != 0) co_return ServerTimeData{true, GameStartStamp + RunSeconds() - DelayLoadTimes};
-    if (!g_http) throw std::logic_error("TimeHelper used before TimeHelper::Use");
+    if (!g_http) throw std::logic_error("TimeHelper used without a web client (before TimeHelper::Use or after its game)");
     auto request = g_http->Get(g_baseUrl + "/timestamp");
     while (!request->IsDone() && request->Error().empty()) co_await Delay(500);
     if (!request->Error().empty()) co_return ServerTimeData{};

@@ -20,8 +20,28 @@ public:
     static constexpr int64_t SEC_H = 3600;
     static constexpr int64_t SEC_M = 60;
 
-    // The web client, clock and time server base URL the holder uses; set at start-up.
-    static void Use(HttpClient& http, IClock& clock, std::string baseUrl);
+    // The holder's hold on a game's web client and clock. While it lives the holder uses them; when it goes
+    // (the game that owns them ends) the holder forgets them and the server time it knew, so that it never
+    // reads a dead clock: until the next Use, asking it fails as asking before any Use does.
+    class Binding {
+    public:
+        Binding() = default;
+        ~Binding();
+        Binding(Binding&& other) noexcept;
+        Binding& operator=(Binding&& other) noexcept;
+        Binding(const Binding&) = delete;
+        Binding& operator=(const Binding&) = delete;
+
+    private:
+        friend class TimeHelper;
+        explicit Binding(uint64_t id) : _id(id) {}
+        void Release();
+        uint64_t _id = 0;
+    };
+
+    // The web client, clock and time server base URL the holder uses, for as long as the binding lives; a
+    // later Use takes over, and the earlier binding's end then changes nothing.
+    [[nodiscard]] static Binding Use(HttpClient& http, IClock& clock, std::string baseUrl);
     // Forgets the known server time, as a new run would.
     static void Reset();
 

@@ -54,9 +54,11 @@ ItemIphoneTask::ItemIphoneTask(Node& node)
 void ItemIphoneTask::SetData(const std::string& taskName, int count, int progress, int targetLevel) {
     _taskName = taskName;
     _count.text = fmt::format("x{}", count);
-    _progress.text = fmt::format("{}/{}", progress, targetLevel);
+    // Levels passed beyond the target count for nothing more: the task reads full, never "4/3".
+    const int shown = std::clamp(progress, 0, std::max(targetLevel, 0));
+    _progress.text = fmt::format("{}/{}", shown, targetLevel);
     _name.text = fmt::format("Pass level {}", targetLevel);
-    _fill.fillAmount = targetLevel > 0 ? std::clamp(static_cast<float>(progress) / targetLevel, 0.f, 1.f) : 0.f;
+    _fill.fillAmount = targetLevel > 0 ? static_cast<float>(shown) / targetLevel : 0.f;
 }
 
 void ItemIphoneTask::SetGet(bool enabled, std::function<void()> onGet) {

@@ -37,7 +37,7 @@ Boot::~Boot() {
 
 Task<void> Boot::Start() {
     ShowLoadingCover();
-    TimeHelper::Use(_engine.Http(), _engine.Clock(), _settings.timeServerUrl);
+    _serverTime = TimeHelper::Use(_engine.Http(), _engine.Clock(), _settings.timeServerUrl);
     TimeHelper::LodingServerTime().Detach();
     co_await StartUp();
     co_await LoadScene();

@@ -4,6 +4,7 @@
 #include "engine/core/Task.h"
 #include "engine/io/Preferences.h"
 #include "engine/platform/Engine.h"
+#include "game/persist/TimeHelper.h"
 #include "game/rewardclient/RdmSdk.h"
 #include "game/sdk/AnalyticsLog.h"
 #include "game/sdk/DeviceInfo.h"
@@ -41,6 +42,8 @@ private:
     void ShowLoadingCover();
 
     Engine& _engine;
+    // Ends last: nothing of the game asks for server time once it has gone.
+    TimeHelper::Binding _serverTime;
     Settings _settings;
     DataFolder _dataFolder;
     // Device-side services that outlive the registry's own singletons.

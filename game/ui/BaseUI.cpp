@@ -61,6 +61,8 @@ void BaseUI::Init() {
         Node& container = *AnimData.AnimContainer.Get();
         _canvasGroup = container.GetCanvasGroup() ? container.GetCanvasGroup() : &container.AddCanvasGroup();
     }
+    _inputGroup = _root.GetCanvasGroup() ? _root.GetCanvasGroup() : &_root.AddCanvasGroup();
+    _blocksWhenOpen = _inputGroup->blocksRaycasts;
     InternalInit();
 }
 
@@ -68,6 +70,7 @@ void BaseUI::Show(const std::any& obj) {
     _root.SetActive(true);
     if (!_isInit) Init();
     _anim.Kill();
+    SetTakesTouches(true);
     Node* container = AnimData.AnimContainer.Get();
     switch (AnimData.EnterAnimType) {
         case EViewAnim::EScale:
@@ -90,7 +93,12 @@ void BaseUI::Show(const std::any& obj) {
 
 void BaseUI::Deactivate() {
     _root.SetActive(false);
+    SetTakesTouches(true);
     InternalAnimHide();
+}
+
+void BaseUI::SetTakesTouches(bool takes) {
+    if (_inputGroup) _inputGroup->blocksRaycasts = takes && _blocksWhenOpen;
 }
 
 void BaseUI::Hide() {
@@ -103,11 +111,13 @@ void BaseUI::Hide() {
         case EViewAnim::EScale:
             if (!container) return;
             _anim.Kill();
+            SetTakesTouches(false);
             _anim = _tweener.Scale(*container, 0.f, AnimData.ExitAnimDuration).OnComplete([this] { Deactivate(); });
             return;
         case EViewAnim::EFade:
             if (!container || !_canvasGroup) return;
             _anim.Kill();
+            SetTakesTouches(false);
             _anim = _tweener.FadeGroup(*container, 0.f, AnimData.ExitAnimDuration).OnComplete([this] { Deactivate(); });
             return;
     }

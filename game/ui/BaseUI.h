@@ -38,7 +38,8 @@ public:
 
     // Activates the root, initialises once, starts the enter animation and calls InternalAnimShow at once.
     void Show(const std::any& obj = {});
-    // Starts the exit animation; at its end the root is deactivated and InternalAnimHide is called.
+    // Starts the exit animation; at its end the root is deactivated and InternalAnimHide is called. A closing
+    // panel takes no more touches: what the player touches while it shrinks or fades away is what lies below.
     void Hide();
 
     Node& Root() const { return _root; }
@@ -62,10 +63,14 @@ protected:
 private:
     void Init();
     void Deactivate();
+    void SetTakesTouches(bool takes);
 
     Node& _root;
     Node* _rect = nullptr;
     CanvasGroup* _canvasGroup = nullptr;
+    // The root's opacity group, which switches the panel's input off while it closes.
+    CanvasGroup* _inputGroup = nullptr;
+    bool _blocksWhenOpen = true;
     bool _isInit = false;
     Tween _anim;
 };

@@ -55,14 +55,15 @@ constexpr double kExitSeconds = 2.0;
 }  // namespace
 
 GameUIController::GameUIController(ILevel& level, ITheme& theme, ICamera& camera, IAudio& audio, AssetLoader& vfs,
-                                   IFxController& fx, IGlobal& global, IGameAD& ad, ServiceRegistry& registry)
+                                   IFxController& fx, IRewardAnimationCon& rewardAnimation, IGlobal& global,
+                                   IGameAD& ad, ServiceRegistry& registry)
     : UIController<UIGame>(vfs, registry),
       _level(&level),
       _theme(&theme),
       _camera(&camera),
       _audio(&audio),
       _fx(&fx),
-      _rewardAnimation(registry.TryGet<IRewardAnimationCon>()),
+      _rewardAnimation(&rewardAnimation),
       _global(&global),
       _gameAd(&ad),
       _node(&registry.Get<INode>()),
@@ -201,7 +202,7 @@ void GameUIController::OnGainProgress(const std::any&) {}
 void GameUIController::OnMoneyChange(const std::any& payload) {
     const auto* e = std::any_cast<EFxPPMoneyChange>(&payload);
     if (!e || !UI) return;
-    const bool fly = e->Money > 0 && !_isRewardAnimStop && _rewardAnimation;
+    const bool fly = e->Money > 0 && !_isRewardAnimStop;
     const int coins = static_cast<int>(e->Money) + 1;
     if (e->Currency == GameConst::Currency_PP) {
         if (fly) _rewardAnimation->PlayPPAnim(UI->PPBtnPos(), coins, nullptr);
@@ -231,6 +232,9 @@ void GameUIController::OnFxOpen(const std::any& payload) {
 
 Task<void> GameUIController::PopSignIfDue() {
     co_await BindLifetime(_lifetime);
+    // A new player learns the game first, and a pop never lands on another panel that holds the game: the
+    // sign-in waits until the tutorial is over and nothing pauses the game.
+    while (_global->IsNeedNovice() || _isGamePause) co_await NextFrame();
     const bool pop = co_await _global->CheckFocePopSign();
     if (pop) _bus.Publish(EventRdmDaily{true});
 }

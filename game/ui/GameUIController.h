@@ -30,12 +30,12 @@ class FrameScheduler;
 
 class GameUIController final : public UIController<UIGame>, public IGameUI {
 public:
-    using Dependencies =
-        std::tuple<ILevel, ITheme, ICamera, IAudio, AssetLoader, IFxController, IGlobal, IGameAD, ServiceRegistry>;
+    using Dependencies = std::tuple<ILevel, ITheme, ICamera, IAudio, AssetLoader, IFxController, IRewardAnimationCon,
+                                    IGlobal, IGameAD, ServiceRegistry>;
 
-    // The reward fly comes from the registry when it is bound; without it balances change without coins.
     GameUIController(ILevel& level, ITheme& theme, ICamera& camera, IAudio& audio, AssetLoader& vfs,
-                     IFxController& fx, IGlobal& global, IGameAD& ad, ServiceRegistry& registry);
+                     IFxController& fx, IRewardAnimationCon& rewardAnimation, IGlobal& global, IGameAD& ad,
+                     ServiceRegistry& registry);
     ~GameUIController() override;
 
     void Dispose() override;

@@ -13,7 +13,11 @@ public:
 class ISettingUI : public IUI {};
 class IResetUI : public IUI {};
 class ITipUI : public IUI {};
-class ILoadUI : public IUI {};
+class ILoadUI : public IUI {
+public:
+    // Completes once the loading cover has faded out, or was never there.
+    virtual Task<void> WhenGone() = 0;
+};
 class INoviceUI : public IUI {};
 
 }  // namespace pm

@@ -1,6 +1,7 @@
 #pragma once
 // Fades out the loading cover that the start screen shows while the game loads.
 #include "engine/scene/Node.h"
+#include "engine/tween/Tween.h"
 #include "game/ui/IUI.h"
 
 #include <tuple>
@@ -20,12 +21,15 @@ public:
 
     // Starts the fade and completes at once; the cover stays in place, transparent and blind to input.
     Task<void> PreLoad(bool visible) override;
+    Task<void> WhenGone() override;
 
     CanvasGroup* loadingCanvasGroup = nullptr;
 
 private:
     SceneRoots& _roots;
     Tweener& _tweener;
+    Tween _fade;
+    bool _fadeStarted = false;
 };
 
 }  // namespace pm

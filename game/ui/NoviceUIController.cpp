@@ -1,11 +1,13 @@
 #include "game/ui/NoviceUIController.h"
 
+#include "engine/tween/Tweener.h"
 #include "game/shell/Events.h"
 
 namespace pm {
 
-NoviceUIController::NoviceUIController(AssetLoader& vfs, ICamera&, IGlobal&, ServiceRegistry& registry)
-    : UIController<UIGuide>(vfs, registry), _bus(registry.Get<EventBus>()) {
+NoviceUIController::NoviceUIController(AssetLoader& vfs, ICamera&, IGlobal&, ILoadUI& loading, Tweener& tweener,
+                                       ServiceRegistry& registry)
+    : UIController<UIGuide>(vfs, registry), _bus(registry.Get<EventBus>()), _loading(loading), _tweener(tweener) {
     _bus.Register(U2UChangeUI::kEventName, EventBus::kDefaultGroup, this, &NoviceUIController::OnChangeUI);
 }
 
@@ -22,6 +24,17 @@ Task<void> NoviceUIController::PreLoad(bool visible) {
     co_await BindLifetime(_lifetime);
     co_await LoadPanel(visible);
     if (_pending) UI->Root().SetActive(*std::exchange(_pending, std::nullopt));
+    RevealAfterCover().Detach();
+}
+
+// The cover fades out over everything; the tutorial is not mixed into that fade but comes after it.
+Task<void> NoviceUIController::RevealAfterCover() {
+    co_await BindLifetime(_lifetime);
+    Node& root = UI->Root();
+    CanvasGroup& group = root.GetCanvasGroup() ? *root.GetCanvasGroup() : root.AddCanvasGroup();
+    group.alpha = 0.f;
+    co_await _loading.WhenGone();
+    _tweener.FadeGroup(root, 1.f, kRevealSeconds);
 }
 
 void NoviceUIController::OnChangeUI(const std::any& payload) {

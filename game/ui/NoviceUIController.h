@@ -1,5 +1,6 @@
 #pragma once
-// The tutorial panel's controller: loads it at the first start and sets it active or not on request.
+// The tutorial panel's controller: loads it at the first start and sets it active or not on request. Shown at
+// start-up, it takes the board's touches at once but fades in only once the loading cover has gone.
 #include "engine/core/EventBus.h"
 #include "game/ui/IUI.h"
 #include "game/ui/UIController.h"
@@ -12,12 +13,15 @@ namespace pm {
 
 class ICamera;
 class IGlobal;
+class Tweener;
 
 class NoviceUIController final : public UIController<UIGuide>, public INoviceUI {
 public:
-    using Dependencies = std::tuple<AssetLoader, ICamera, IGlobal, ServiceRegistry>;
+    using Dependencies = std::tuple<AssetLoader, ICamera, IGlobal, ILoadUI, Tweener, ServiceRegistry>;
+    static constexpr double kRevealSeconds = 0.3;
 
-    NoviceUIController(AssetLoader& vfs, ICamera& camera, IGlobal& global, ServiceRegistry& registry);
+    NoviceUIController(AssetLoader& vfs, ICamera& camera, IGlobal& global, ILoadUI& loading, Tweener& tweener,
+                       ServiceRegistry& registry);
     ~NoviceUIController() override;
 
     void Dispose() override;
@@ -25,7 +29,11 @@ public:
     void OnChangeUI(const std::any& payload);
 
 private:
+    Task<void> RevealAfterCover();
+
     EventBus& _bus;
+    ILoadUI& _loading;
+    Tweener& _tweener;
     std::optional<bool> _pending;
     Lifetime _lifetime;
 };

@@ -1,5 +1,7 @@
 #include "game/ui/TextField.h"
 
+#include "engine/platform/TextRenderer.h"
+
 #include <stdexcept>
 
 namespace pm {
@@ -90,16 +92,17 @@ void TextField::Backspace() {
 }
 
 void TextField::Focus() {
-    _input.Focus(_node.Handle(), [this](const std::vector<TextEdit>& edits, double runTime) { OnFrame(edits, runTime); });
+    _input.Focus(
+        _node.Handle(), [this](const std::vector<TextEdit>& edits, double runTime) { OnFrame(edits, runTime); },
+        [this] {
+            _caretOn = false;
+            Refresh();
+        });
     _caretOn = true;
     Refresh();
 }
 
-void TextField::Blur() {
-    _input.Blur(_node);
-    _caretOn = false;
-    Refresh();
-}
+void TextField::Blur() { _input.Blur(_node); }
 
 void TextField::OnFrame(const std::vector<TextEdit>& edits, double runTime) {
     bool refused = false;
@@ -138,7 +141,8 @@ void TextField::Refresh() {
     if (_placeholder) _placeholder->SetActive(_text.empty() && !focused);
     // A hidden caret keeps its width, so the text does not jump as it blinks.
     const char* caret = !focused ? "" : _caretOn ? "|" : "<color=#00000000>|</color>";
-    _label.text = ShownTail() + caret;
+    // What the player typed is drawn as typed: a tag in it is text, never a colour or a sprite.
+    _label.text = TextRenderer::Literal(ShownTail()) + caret;
 }
 
 }  // namespace pm

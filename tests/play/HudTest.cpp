@@ -301,6 +301,44 @@ TEST(HudPlay, TheFirstStartShowsTheTutorialAndItsButtonClearsIt) {
     EXPECT_EQ(again.GetEngine().UIRoot().Find("UIGuide"), nullptr);
 }
 
+// A new player meets the tutorial first: it takes the board's touches from the start but shows only once the
+// loading cover has faded out, and the daily sign-in, due on a first start, pops only after it is closed.
+TEST(HudPlay, TheTutorialComesAfterTheLoadingCoverAndBeforeTheSignInPop) {
+    TempDir dir;
+    RewardServerProcess server(dir.Path());
+    HeadlessGame game(dir / "game", AgainstServer(server.BaseUrl()));
+    Node& ui = game.GetEngine().UIRoot();
+    auto opacity = [&](const char* name) {
+        Node* n = ui.Find(name);
+        if (!n || !n->ActiveInHierarchy()) return 0.f;
+        return n->GetCanvasGroup() ? n->GetCanvasGroup()->alpha : 1.f;
+    };
+    std::vector<std::string> faults;
+    int tutorialFrames = 0;
+    ASSERT_TRUE(game.StartShowingTutorial());
+    // Ten seconds of a first start with the tutorial left open: long enough for the reward layer to open.
+    for (int frame = 0; frame < 600; ++frame) {
+        game.Frames(1);
+        if (opacity("UIGuide") == 0) continue;
+        ++tutorialFrames;
+        if (opacity("Loading") > 0) faults.push_back("the loading cover over the tutorial at frame " + std::to_string(frame));
+        if (opacity("UIRdmDaily") > 0) faults.push_back("the sign-in over the tutorial at frame " + std::to_string(frame));
+    }
+    ASSERT_TRUE(game.Get<IFxController>().HasFx());
+    EXPECT_GT(tutorialFrames, 500);
+    EXPECT_TRUE(faults.empty()) << faults.size() << " faults, first: " << faults.front() << "; last: " << faults.back();
+    EXPECT_EQ(opacity("UIGuide"), 1.f);
+    game.Tap(Ui(game, "UIGuide/Card/Got"));
+    // The tutorial's free reward may come first; the sign-in follows once no panel holds the game.
+    if (Node* collect = ui.Find("UIRdmCollect"); collect && collect->ActiveInHierarchy()) {
+        EXPECT_EQ(opacity("UIRdmDaily"), 0.f);
+        game.Frames(60);
+        Node* free = collect->Find("Card/FreeState");
+        game.Tap(*(free && free->activeSelf ? free->Find("BtnFree") : collect->Find("Card/BtnDecline")));
+    }
+    EXPECT_TRUE(game.CloseSignInPop(600));
+}
+
 TEST(HudPlay, TheThirdMoveWithoutABallDropsOneInWithItsRefillAndItMergesAway) {
     TempDir dir;
     OpenGame g(dir);

@@ -319,3 +319,28 @@ TEST(MoveIntegrity, ARestartAfterTheStoreClosedMidMoveShowsTheMoveMade) {
         }
     EXPECT_EQ(BoardFault(restarted), "");
 }
+
+// The game resumes the moment the pause panel's return button is released: a move begun in any frame after
+// it, while the panel is still shrinking away or once it has gone, is merged.
+TEST(MoveIntegrity, AMoveMadeInAnyFrameAfterThePausePanelClosesIsMerged) {
+    TempDir dir;
+    HeadlessGame game(dir.Path());
+    ASSERT_TRUE(game.Start());
+    ASSERT_TRUE(game.Settle());
+    Node& ui = game.GetEngine().UIRoot();
+    int merged = 0;
+    auto moves = game.GetEngine().Bus().Subscribe<GameLevelUp>([&](const GameLevelUp&) { ++merged; });
+    for (int wait : {0, 1, 2, 5, 8, 11, 12, 13, 20}) {
+        SCOPED_TRACE("a press " + std::to_string(wait) + " frames after the return button");
+        game.Tap(*ui.Find("UIGame/TopInfo/Pause"));
+        game.Frames(30);
+        ASSERT_TRUE(ui.Find("UIPause")->activeSelf);
+        game.Tap(*ui.Find("UIPause/Card/Return"));
+        game.Frames(wait);
+        const int before = merged;
+        auto [a, b] = JoinablePair(game);
+        game.Drag({a, b});
+        ASSERT_TRUE(game.Settle());
+        EXPECT_EQ(merged, before + 1);
+    }
+}

@@ -62,9 +62,8 @@ TEST(Replay, ABotGameWithTheRewardLayerOpenReplaysToTheSameSummaryAndPicture) {
     ASSERT_EQ(recorded.status, 0) << recorded.err;
     auto summary = nlohmann::json::parse(LastLine(recorded.out));
     ASSERT_EQ(summary["rewardStatus"], "RDM_OPEN");
-    // The bot's pause visit every 50 moves currently costs a move that merges nothing; the replay must still
-    // match whatever the recorded run did.
-    ASSERT_GE(summary["moves"].get<int>(), 190);
+    // Every move the bot made merged, the first after each pause visit too.
+    ASSERT_EQ(summary["moves"].get<int>(), 200);
     ASSERT_GT(summary["level"].get<int>(), 1);
 
     // The server stays up: every request it is sent shows in its log, and a replay must send none.

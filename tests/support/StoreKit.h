@@ -20,7 +20,7 @@ struct StoreKit {
 
     StoreKit() {
         TimeHelper::Reset();
-        TimeHelper::Use(http, clock, "http://127.0.0.1:" + std::to_string(UnusedPort()));
+        serverTime = TimeHelper::Use(http, clock, "http://127.0.0.1:" + std::to_string(UnusedPort()));
     }
     ~StoreKit() { TimeHelper::Reset(); }
 
@@ -35,6 +35,7 @@ struct StoreKit {
     TempDir dir;
     VirtualClock clock{kNow * 1000, 8 * 3600};
     HttpClient http;
+    TimeHelper::Binding serverTime;
     std::unique_ptr<WriteableManager> store;
 };
 

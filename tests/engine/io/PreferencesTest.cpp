@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <sstream>
 
@@ -57,14 +59,48 @@ TEST_F(PreferencesTest, ValuesSurviveSaveAndReloadWithTheirKinds) {
     EXPECT_EQ(prefs.GetFloat("whole"), 3.0f);
     EXPECT_EQ(prefs.GetString("RDM_all_keys"), "a,\"b\",\nc");
     EXPECT_FALSE(prefs.HasKey("gone"));
-    // A value of another kind reads as the default, as a missing one does.
+    // A value of another kind reads as the default, as a missing one does; an int is also a float.
     EXPECT_EQ(prefs.GetInt("RDM_PayPal", -1), -1);
-    EXPECT_EQ(prefs.GetFloat("key_rate_times", -1.0f), -1.0f);
+    EXPECT_EQ(prefs.GetFloat("key_rate_times", -1.0f), -3.0f);
     EXPECT_EQ(prefs.GetString("key_rate_times", "d"), "d");
+    EXPECT_EQ(prefs.GetInt("RDM_all_keys", -1), -1);
 
     prefs.DeleteAll();
     ASSERT_TRUE(prefs.Save());
     EXPECT_FALSE(Preferences(file).HasKey("key_rate_times"));
+}
+
+// A file written by hand or by another writer may hold a number in the other form: a float key holding a
+// whole number reads as that number, an int key holding a whole float reads as that int; a fraction, a number
+// out of range or another kind reads as the default, never as a rounded or wrapped value.
+TEST_F(PreferencesTest, NumbersReadAcrossIntAndFloatWhenNothingIsLost) {
+    struct Case {
+        const char* stored;
+        int asInt;      // default -7
+        float asFloat;  // default -7.5
+    };
+    const Case cases[] = {
+        {"3", 3, 3.0f},
+        {"-12", -12, -12.0f},
+        {"3.0", 3, 3.0f},
+        {"-0.0", 0, -0.0f},
+        {"3.5", -7, 3.5f},
+        {"2147483647", 2147483647, 2147483647.0f},
+        {"2147483648", -7, 2147483648.0f},
+        {"2147483648.0", -7, 2147483648.0f},
+        {"18446744073709551615", -7, 18446744073709551615.0f},
+        {"1e300", -7, -7.5f},
+        {"-1e300", -7, -7.5f},
+        {"\"3\"", -7, -7.5f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << "{\"k\": " << c.stored << "}";
+        Preferences prefs(file);
+        ASSERT_TRUE(prefs.HasKey("k"));
+        EXPECT_EQ(prefs.GetInt("k", -7), c.asInt);
+        EXPECT_EQ(prefs.GetFloat("k", -7.5f), c.asFloat);
+    }
 }
 
 TEST_F(PreferencesTest, RejectsValuesTheFileCannotHold) {
@@ -145,24 +181,54 @@ TEST_F(PreferencesTest, ADamagedFileWithoutAGoodCopyStartsEmpty) {
     EXPECT_TRUE(log.ContainsError("started empty"));
 }
 
+// Entries that are there but cannot be read, for reasons that hold for root as well (a mode of 000 only for
+// others): each is an error naming the file, and is left exactly as it was, with nothing set beside it.
 TEST_F(PreferencesTest, AFileThatCannotBeReadIsAnErrorAndIsLeftAsItIs) {
-    std::filesystem::create_directory(file);
-    EXPECT_THROW(Preferences{file}, PreferencesError);
-    EXPECT_TRUE(std::filesystem::is_directory(file));
-    std::filesystem::remove(file);
-
-    std::ofstream(file) << R"({"RDM_cash_amount_PayPal": 7.25})";
-    std::filesystem::permissions(file, std::filesystem::perms::none);
-    if (geteuid() == 0) GTEST_SKIP() << "permissions do not stop root from reading";
-    try {
-        Preferences prefs(file);
-        ADD_FAILURE() << "an unreadable file was loaded";
-    } catch (const PreferencesError& e) {
-        EXPECT_NE(std::string(e.what()).find(file.string()), std::string::npos) << e.what();
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* what;
+        std::function<void(const fs::path&)> make;
+        std::function<bool(const fs::path&)> unchanged;
+    };
+    const auto isLink = [](const char* target) {
+        return [target](const fs::path& p) { return fs::is_symlink(p) && fs::read_symlink(p) == target; };
+    };
+    std::vector<Case> cases = {
+        {"a directory", [](const fs::path& p) { fs::create_directory(p); },
+         [](const fs::path& p) { return fs::is_directory(p); }},
+        {"a FIFO", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); },
+         [](const fs::path& p) { return fs::is_fifo(p); }},
+        {"a link to itself", [](const fs::path& p) { fs::create_symlink(p.filename(), p); },
+         [](const fs::path& p) { return fs::is_symlink(p) && fs::read_symlink(p) == p.filename(); }},
+        // A regular file whose read fails: the first bytes of this process's memory are never mapped.
+        {"a file whose read fails", [](const fs::path& p) { fs::create_symlink("/proc/self/mem", p); },
+         isLink("/proc/self/mem")},
+    };
+    if (geteuid() != 0) {
+        cases.push_back({"a file without read permission",
+                         [](const fs::path& p) {
+                             std::ofstream(p) << R"({"RDM_cash_amount_PayPal": 7.25})";
+                             fs::permissions(p, fs::perms::none);
+                         },
+                         [](const fs::path& p) {
+                             fs::permissions(p, fs::perms::owner_read | fs::perms::owner_write);
+                             return ReadFile(p) == R"({"RDM_cash_amount_PayPal": 7.25})";
+                         }});
     }
-    std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
-    EXPECT_EQ(ReadFile(file), R"({"RDM_cash_amount_PayPal": 7.25})");
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir caseDir;
+        const fs::path path = caseDir / "prefs.json";
+        c.make(path);
+        try {
+            Preferences prefs(path);
+            ADD_FAILURE() << "it was loaded";
+        } catch (const PreferencesError& e) {
+            EXPECT_NE(std::string(e.what()).find(path.string()), std::string::npos) << e.what();
+        }
+        EXPECT_TRUE(c.unchanged(path));
+        EXPECT_EQ(std::distance(fs::directory_iterator(caseDir.Path()), {}), 1);
+    }
 }
 
 TEST_F(PreferencesTest, ASaveThatCannotWriteReportsFailureAndKeepsTheValues) {

@@ -47,8 +47,28 @@ INSTANTIATE_TEST_SUITE_P(
                                  "one\n<color=#FF0000>two\nthree</color>",
                                  {{{"one", kBase}}, {{"two", kRedSpan}}, {{"three", kRedSpan}}}},
                       MarkupCase{"EmptyLineKept", "a\n\nb", {{{"a", kBase}}, {}, {{"b", kBase}}}},
-                      MarkupCase{"TabWidens", "a\tb", {{{"a    b", kBase}}}}),
+                      MarkupCase{"TabWidens", "a\tb", {{{"a    b", kBase}}}},
+                      MarkupCase{"NoParseKeepsTags",
+                                 "<color=#FF0000>a<noparse><color=#0000FF>b</color>\tc</noparse>d</color>",
+                                 {{{"a<color=#0000FF>b</color>    cd", kRedSpan}}}},
+                      MarkupCase{"UnclosedNoParseRunsToTheEnd",
+                                 "x<noparse><sprite=\"F\" name=\"c\">\ny",
+                                 {{{"x<sprite=\"F\" name=\"c\">", kBase}}, {{"y", kBase}}}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Whatever a player types comes back as the very same text, in the base colour, with no sprite.
+TEST(Markup, LiteralTextIsDrawnAsItStands) {
+    for (const char* typed : {"plain", "<color=#FF0000>red</color>", "a</color>b", "<sprite=\"Font\" name=\"c\">",
+                              "<noparse>x</noparse>", "</noparse><color=#00FF00>", "<<>>", "<"}) {
+        EXPECT_EQ(TextRenderer::ParseMarkup(TextRenderer::Literal(typed), kBase),
+                  (std::vector<TextLine>{{{typed, kBase}}}))
+            << typed;
+        // Next to the game's own markup it stays text as well.
+        EXPECT_EQ(TextRenderer::ParseMarkup("<color=#FF0000>" + TextRenderer::Literal(typed) + "</color>|", kBase),
+                  (std::vector<TextLine>{{{typed, kRedSpan}, {"|", kBase}}}))
+            << typed;
+    }
+}
 
 TEST(Markup, SpanAlphaIsRelativeToTheBaseAlpha) {
     auto lines = TextRenderer::ParseMarkup("<color=#FF000080>x</color>y", {1, 1, 1, 0.5f});

@@ -24,7 +24,7 @@ class GlobalControllerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         TimeHelper::Reset();
-        TimeHelper::Use(http, clock, "http://127.0.0.1:" + std::to_string(test::UnusedPort()));
+        serverTime = TimeHelper::Use(http, clock, "http://127.0.0.1:" + std::to_string(test::UnusedPort()));
         tips = bus.Subscribe<EventTip>([this](const EventTip& tip) { tipTexts.push_back(tip.TipInfo); });
         refreshes = bus.Subscribe(EventNames::EPropNumRefresh, EventBus::kDefaultGroup,
                                   [this](const std::any&) { ++refreshCount; });
@@ -72,6 +72,7 @@ protected:
     FrameScheduler scheduler{clock};
     FrameScheduler::Scope scope{scheduler};
     HttpClient http;
+    TimeHelper::Binding serverTime;
     EventBus bus;
     Subscription tips;
     Subscription refreshes;
@@ -115,7 +116,7 @@ TEST_F(GlobalControllerTest, FirstLoginWaitsForTheServerWithoutBlockingAndIsKept
         res.set_content(R"({"timestamp": 1767225600999})", "application/json");
     });
     server.Start();
-    TimeHelper::Use(http, clock, server.BaseUrl());
+    serverTime = TimeHelper::Use(http, clock, server.BaseUrl());
 
     GlobalController& g = Reopen();
     EXPECT_EQ(g.FristLoginTimeStamp(), 0);

@@ -18,6 +18,7 @@ struct TimeFixture : ::testing::Test {
     FrameScheduler scheduler{clock};
     FrameScheduler::Scope scope{scheduler};
     HttpClient http;
+    TimeHelper::Binding serverTime;
     test::LocalHttpServer server;
     std::atomic<int> requests{0};
     std::string body = R"({"timestamp": 1767225600123})";
@@ -29,7 +30,7 @@ struct TimeFixture : ::testing::Test {
         });
         server.Start();
         TimeHelper::Reset();
-        TimeHelper::Use(http, clock, server.BaseUrl());
+        serverTime = TimeHelper::Use(http, clock, server.BaseUrl());
     }
     void TearDown() override { TimeHelper::Reset(); }
 
@@ -72,13 +73,13 @@ TEST_F(TimeFixture, FirstAnswerIsCachedAgainstTheRunTimeClock) {
 }
 
 TEST_F(TimeFixture, OfflineAnswersFalseThenALaterCallSucceeds) {
-    TimeHelper::Use(http, clock, "http://127.0.0.1:" + std::to_string(test::UnusedPort()));
+    serverTime = TimeHelper::Use(http, clock, "http://127.0.0.1:" + std::to_string(test::UnusedPort()));
     auto offline = Await(TimeHelper::LodingServerTime());
     EXPECT_FALSE(offline.IsLoadSuc);
     EXPECT_EQ(offline.UnixSecTimeStamp, 0);
     EXPECT_EQ(TimeHelper::GameStartStamp, 0);
 
-    TimeHelper::Use(http, clock, server.BaseUrl());
+    serverTime = TimeHelper::Use(http, clock, server.BaseUrl());
     EXPECT_TRUE(Await(TimeHelper::LodingServerTime()).IsLoadSuc);
 }
 
@@ -119,7 +120,7 @@ TEST_F(TimeFixture, ServerTimesOutsideAPlausibleRangeAreRefused) {
 TEST(TimeHelperDays, DayNumbersChangeAtLocalMidnight) {
     VirtualClock clock(0, 8 * 3600);  // UTC+8
     HttpClient http;
-    TimeHelper::Use(http, clock, "http://127.0.0.1:1");
+    auto serverTime = TimeHelper::Use(http, clock, "http://127.0.0.1:1");
     // 2026-01-01 00:00 local is 2025-12-31 16:00 UTC.
     int64_t localMidnight = 1767225600 - 8 * 3600;
     EXPECT_EQ(TimeHelper::TimeStampToDays(localMidnight) - TimeHelper::TimeStampToDays(localMidnight - 1), 1);
@@ -144,7 +145,7 @@ TEST(TimeHelperDays, DayNumbersChangeAtLocalMidnightInTheZoneInForceThen) {
         VirtualClock clock;
         clock.SetTimeZone(TimeZone::Device());
         HttpClient http;
-        TimeHelper::Use(http, clock, "http://127.0.0.1:1");
+        auto serverTime = TimeHelper::Use(http, clock, "http://127.0.0.1:1");
         const int64_t midnight = test::DeviceZone::LocalMidnight(c.year, c.month, c.day);
         const int64_t dayBefore = test::DeviceZone::LocalMidnight(c.year, c.month, c.day - 1);
         const int32_t today = TimeHelper::TimeStampToDays(midnight);
@@ -165,4 +166,33 @@ TEST(TimeHelperFormat, CountDownLabels) {
     for (auto c : {Case{59, "0m 59s"}, Case{3600, "60m 0s"}, Case{3630, "1h"}, Case{7384, "2h 3m 4s"}, Case{0, "0m 0s"},
                    Case{3659, "1h"}, Case{3660, "1h 1m 0s"}})
         EXPECT_EQ(TimeHelper::FormatSecToH(c.sec), c.text) << c.sec;
+}
+
+// Two games one after the other in one process: once a game's clock is gone the holder no longer reads it, forgets
+// the server time it knew, and the next game's binding is not undone by the end of an earlier one.
+TEST(TimeHelperBinding, AGameThatEndedLeavesNoClockBehind) {
+    HttpClient http;
+    for (int game = 0; game < 2; ++game) {
+        SCOPED_TRACE("game " + std::to_string(game));
+        {
+            auto clock = std::make_unique<VirtualClock>(int64_t{1767225600} * 1000, 0);
+            auto serverTime = TimeHelper::Use(http, *clock, "http://127.0.0.1:1");
+            TimeHelper::GameStartStamp = 1767225600;
+            EXPECT_EQ(TimeHelper::Now(true), 1767225600);
+        }
+        EXPECT_EQ(TimeHelper::GameStartStamp, 0);
+        EXPECT_THROW(TimeHelper::Now(true), std::logic_error);
+        EXPECT_THROW(TimeHelper::TimeStampToDays(1767225600), std::logic_error);
+        Log::Capture log;
+        auto asked = TimeHelper::AskServerTime();
+        ASSERT_TRUE(asked.IsDone());
+        EXPECT_FALSE(asked.Get().IsLoadSuc);
+        EXPECT_TRUE(log.ContainsError("server time unavailable"));
+    }
+
+    VirtualClock first(0, 0), second(int64_t{1767225600} * 1000, 0);
+    auto earlier = std::make_unique<TimeHelper::Binding>(TimeHelper::Use(http, first, "http://127.0.0.1:1"));
+    auto later = TimeHelper::Use(http, second, "http://127.0.0.1:1");
+    earlier.reset();
+    EXPECT_EQ(TimeHelper::Now(true), 1767225600);
 }

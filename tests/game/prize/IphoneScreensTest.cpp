@@ -1,7 +1,8 @@
-// The phone-prize screens' rules that need no screen: the lucky draw's outcome split and light run, and the
-// address form's checks.
+// The phone-prize screens' rules that need no screen: the lucky draw's outcome split and light run, a level
+// task's progress, and the address form's checks.
 #include "game/prize/FxIphoneUserInfoUI.h"
 #include "game/prize/IphoneGroups.h"
+#include "game/prize/IphoneWidgets.h"
 
 #include <gtest/gtest.h>
 
@@ -52,6 +53,24 @@ TEST(IphoneLucky, TheLightRunsTwoRoundsAndStopsOnTheTargetAtTwoAndAHalfSeconds) 
         // Racing at first, slowing down onto the target.
         for (size_t j = 1; j < steps.size(); ++j) EXPECT_GT(steps[j], steps[j - 1]);
         EXPECT_GT(steps.back() - steps[steps.size() - 2], steps[1] - steps[0]);
+    }
+}
+
+TEST(IphoneTask, ProgressStopsAtTheTarget) {
+    Node node("Task");
+    for (const char* part : {"Count", "Progress", "Name", "Get"}) node.AddChild(part);
+    node.AddChild("Bar").AddChild("Fill");
+    ItemIphoneTask item(node);
+    struct Case {
+        int progress, target;
+        const char* shown;
+        float fill;
+    };
+    for (Case c : {Case{0, 3, "0/3", 0.f}, Case{2, 3, "2/3", 2.f / 3}, Case{3, 3, "3/3", 1.f}, Case{4, 3, "3/3", 1.f},
+                   Case{19, 7, "7/7", 1.f}, Case{-1, 3, "0/3", 0.f}}) {
+        item.SetData("TaskiP1", 2, c.progress, c.target);
+        EXPECT_EQ(item.Progress().text, c.shown) << c.progress << "/" << c.target;
+        EXPECT_FLOAT_EQ(node.Find("Bar/Fill")->GetFilledImage()->fillAmount, c.fill) << c.progress;
     }
 }
 

@@ -40,7 +40,7 @@ protected:
 
     void SetUp() override {
         TimeHelper::Reset();
-        TimeHelper::Use(http, clock, "");
+        serverTime = TimeHelper::Use(http, clock, "");
         TimeHelper::GameStartStamp = 1767225600;
         ASSERT_FALSE(store.Start().Get().has_value());
         global = std::make_unique<GlobalController>(store, bus);
@@ -73,6 +73,7 @@ protected:
     FrameScheduler scheduler{clock};
     FrameScheduler::Scope scope{scheduler};
     HttpClient http;
+    TimeHelper::Binding serverTime;
     EventBus bus;
     WriteableManager store{data.Path()};
     Audio audio{false};

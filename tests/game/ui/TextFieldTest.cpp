@@ -1,9 +1,12 @@
 // The text entry widget: focus by tap, typed and pasted text, backspace over multi-byte characters, the caret,
 // the length cap and odd bytes.
 #include "engine/platform/TextInput.h"
+#include "engine/platform/TextRenderer.h"
 #include "game/ui/TextField.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace pm;
 
@@ -120,4 +123,62 @@ TEST(TextField, ADestroyedFieldGivesUpTheKeyboard) {
         EXPECT_TRUE(r.input.HasFocus());
     }
     EXPECT_FALSE(r.input.HasFocus());
+}
+
+// Only the field that has the keyboard shows a caret: however a field loses it, it is drawn without one.
+TEST(TextField, AFieldThatLosesTheKeyboardDrawsNoCaret) {
+    struct Case {
+        const char* how;
+        std::function<void(FieldRig&, TextField&, Node&)> loseFocus;
+    };
+    const Case cases[] = {
+        {"another field tapped",
+         [](FieldRig&, TextField&, Node& other) {
+             for (auto& f : other.GetButton()->onClick) f();
+         }},
+        {"blurred", [](FieldRig&, TextField& field, Node&) { field.Blur(); }},
+        {"its panel hidden",
+         [](FieldRig& r, TextField&, Node&) {
+             r.fieldNode.SetActive(false);
+             r.Frame(0.2);
+             r.fieldNode.SetActive(true);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        FieldRig r;
+        TextField field(r.fieldNode, r.input);
+        Node otherNode("Other");
+        otherNode.AddChild("Text").AddText();
+        TextField other(otherNode, r.input);
+
+        r.Tap();
+        r.input.Type("typed");
+        r.Frame(0.1);
+        ASSERT_EQ(r.Shown(), "typed|");
+        c.loseFocus(r, field, otherNode);
+        EXPECT_FALSE(field.Focused());
+        EXPECT_EQ(r.Shown(), "typed");
+        r.Frame(1.1);  // a blink later
+        EXPECT_EQ(r.Shown(), "typed");
+    }
+}
+
+// Tags the player types or pastes are drawn as the characters they are; the caret stays the field's own.
+TEST(TextField, TypedMarkupIsShownAsText) {
+    for (const std::string typed : {"<color=#FF0000>me</color>", "<sprite=\"Font\" name=\"c\">", "a<noparse>"}) {
+        FieldRig r;
+        TextField field(r.fieldNode, r.input);
+        r.Tap();
+        r.input.Type(typed);
+        r.Frame(0.1);
+        EXPECT_EQ(field.GetText(), typed);
+        const Rgba base = r.fieldNode.Find("Text")->GetText()->color;
+        EXPECT_EQ(TextRenderer::ParseMarkup(r.Shown(), base), (std::vector<TextLine>{{{typed + "|", base}}}))
+            << r.Shown();
+        r.Frame(0.6);  // the hidden half of the blink is still the field's own markup
+        EXPECT_EQ(TextRenderer::ParseMarkup(r.Shown(), base),
+                  (std::vector<TextLine>{{{typed, base}, {"|", Rgba{0, 0, 0, 0}}}}))
+            << r.Shown();
+    }
 }

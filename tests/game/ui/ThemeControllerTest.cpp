@@ -37,7 +37,7 @@ protected:
             "1": {"x": 0, "y": 0, "w": 32, "h": 32}, "pp": {"x": 32, "y": 0, "w": 32, "h": 32}}})";
 
         TimeHelper::Reset();
-        TimeHelper::Use(http, clock, "");
+        serverTime = TimeHelper::Use(http, clock, "");
         TimeHelper::GameStartStamp = 1767225600;
         ASSERT_FALSE(store.Start().Get().has_value());
         global = std::make_unique<GlobalController>(store, bus);
@@ -54,6 +54,7 @@ protected:
     FrameScheduler scheduler{clock};
     FrameScheduler::Scope scope{scheduler};
     HttpClient http;
+    TimeHelper::Binding serverTime;
     EventBus bus;
     ServiceRegistry registry;
     WriteableManager store{data.Path()};
