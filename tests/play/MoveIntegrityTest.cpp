@@ -130,7 +130,9 @@ TEST(MoveIntegrity, APressInEveryFrameOfAMoveNeverFindsInputOpenOverAnEmptyCell)
     ASSERT_TRUE(game.Settle());
     int moveFrames = 0;
     for (int pressAt = 3;; ++pressAt) {
-        auto [a, b] = JoinablePair(game);
+        // Plain names, not a structured binding: clang 14 cannot capture bindings in the lambda below.
+        const auto [first, second] = JoinablePair(game);
+        const Crood a = first, b = second;
         MoveFrames move{game, {a, b}};
         std::vector<std::string> faults;
         move.Play([&](int frame) {

@@ -142,17 +142,19 @@ inline nlohmann::ordered_json ItemJson(const std::string& name, const std::strin
     return {{"item_name", name}, {"value", value}, {"item_conditions", std::move(conditions)}};
 }
 
+// The rules and items are lists, not JSON values: "{rule}" as a JSON value is an array under g++ but the rule
+// itself under clang.
 inline nlohmann::ordered_json CurrencyJson(const std::string& currency, const std::string& cashRule,
                                            const std::vector<std::string>& params,
-                                           nlohmann::ordered_json popRules = nlohmann::ordered_json::array(),
-                                           nlohmann::ordered_json items = nlohmann::ordered_json::array(),
+                                           std::vector<nlohmann::ordered_json> popRules = {},
+                                           std::vector<nlohmann::ordered_json> items = {},
                                            const std::string& isFloat = "1") {
     nlohmann::ordered_json cashParams = nlohmann::ordered_json::array();
     for (const auto& p : params) cashParams.push_back({{"param", p}});
     return {{"currency", currency},
             {"is_float", isFloat},
-            {"item_configs", std::move(items)},
-            {"pop_rules", std::move(popRules)},
+            {"item_configs", nlohmann::ordered_json(std::move(items))},
+            {"pop_rules", nlohmann::ordered_json(std::move(popRules))},
             {"cash_rule", {{"name", cashRule}, {"params", std::move(cashParams)}}}};
 }
 
@@ -172,8 +174,7 @@ inline std::string TwoCurrencyConfig(const std::string& pickPP = "nopop", const 
                       ItemJson("pp50", "50")}),
         CurrencyJson("Amazon", "rand_cost_total", {"0,1,2"}, {PopRuleJson("event_with_rate", pickAM, "100", "MergeAM")},
                      {ItemJson("am25", "25")}),
-        CurrencyJson("Custom_Coupon", "cost_total", {"0,1,1"}, nlohmann::ordered_json::array(),
-                     nlohmann::ordered_json::array(), "0"),
+        CurrencyJson("Custom_Coupon", "cost_total", {"0,1,1"}, {}, {}, "0"),
     });
 }
 
