@@ -135,6 +135,11 @@ bool Engine::Frame(bool draw) {
     // limit is left to answer in the background, so it cannot hold a short run for its time-outs.
     if (_backend->Headless()) _http->WaitForReplies(kHeadlessReplyWait);
     bool drew = draw && Draw();
+    // The pictures of a closed panel leave memory a while after it closed; they decode again when it opens.
+    if (drew && _clock->RunTime() >= _nextPixelSweep) {
+        _nextPixelSweep = _clock->RunTime() + kPixelSweepSeconds;
+        _assets->ReleaseHiddenPixels({_world.get(), _ui.get()});
+    }
     // Work started by input, a timer or an animation's end may show only in the next frame.
     _lastFrameActive = drew || pumped.anyEvent || fired > 0 || animating;
     return pumped.keepRunning;

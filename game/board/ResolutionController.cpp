@@ -68,7 +68,7 @@ void ResolutionController::SetTheme(int id, bool isNeedAnim) {
     const std::string key = fmt::format("Dynamic/bg{}", id);
     SpriteFrame picture;
     try {
-        picture = _vfs.LoadSprite(key);
+        picture = _vfs.LoadSpriteCovering(key, ScreenBox());
     } catch (const AssetError& e) {
         // A theme without a picture keeps the one on screen.
         Log::Error("{}", e.what());
@@ -117,9 +117,14 @@ void ResolutionController::Cover(Node& holder) {
     holder.scale = {scale, scale, 1};
 }
 
+PixelSize ResolutionController::ScreenBox() const {
+    const GameCamera& camera = _camera.MainCamera();
+    return {camera.ScreenWidth(), camera.ScreenHeight()};
+}
+
 void ResolutionController::ReleaseAsset(std::string& key) {
     if (key.empty()) return;
-    _vfs.Release(key);
+    _vfs.ReleaseCovering(key, ScreenBox());
     key.clear();
 }
 

@@ -36,6 +36,8 @@ public:
 
 private:
     void Cover(Node& holder);
+    // The picture covers the screen, so it is decoded at the screen's size, not at its own.
+    PixelSize ScreenBox() const;
     void ReleaseAsset(std::string& key);
 
     AssetLoader& _vfs;
