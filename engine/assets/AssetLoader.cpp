@@ -71,8 +71,10 @@ FillMethod ToFill(const std::string& s) {
 }
 
 // The cache key of a picture decoded to cover a box: the same file at another size is another asset.
+constexpr std::string_view kCovering = " covering ";
+
 std::string CoveringKey(const std::string& key, PixelSize box) {
-    return key + " covering " + std::to_string(box.width) + "x" + std::to_string(box.height);
+    return key + std::string(kCovering) + std::to_string(box.width) + "x" + std::to_string(box.height);
 }
 
 void CollectShown(const Node& node, std::unordered_set<const Texture*>& shown) {
@@ -142,6 +144,14 @@ SpriteFrame AssetLoader::LoadSpriteCovering(const std::string& key, PixelSize bo
         return f;
     });
     return *frame;
+}
+
+bool AssetLoader::IsCached(const std::string& key) const {
+    for (auto it = _cache.lower_bound(key); it != _cache.end() && it->first.starts_with(key); ++it) {
+        std::string_view rest = std::string_view(it->first).substr(key.size());
+        if (rest.empty() || rest.starts_with(kCovering)) return true;
+    }
+    return false;
 }
 
 void AssetLoader::ReleaseCovering(const std::string& key, PixelSize box) { Release(CoveringKey(key, box)); }

@@ -75,7 +75,8 @@ public:
     size_t ReleaseHiddenPixels(std::initializer_list<const Node*> roots);
     // Bytes of decoded picture pixels in memory now.
     size_t DecodedBytes() const;
-    bool IsCached(const std::string& key) const { return _cache.count(key) > 0; }
+    // Whether any load of the asset (at any decoded size) still holds a reference.
+    bool IsCached(const std::string& key) const;
 
 private:
     struct Entry {

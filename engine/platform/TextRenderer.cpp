@@ -17,6 +17,9 @@ namespace {
 
 // A font size unused for this many drawn frames is closed again.
 constexpr uint64_t kFontIdleFrames = 120;
+// Each open size holds its own glyph cache; past this many, the least recently used sizes are closed
+// (never one used in the frame that just ended) and opened again when asked for.
+constexpr size_t kMaxOpenFonts = 8;
 // Sprite font "X" is the atlas "Fonts/X".
 constexpr std::string_view kSpriteFontFolder = "Fonts/";
 
@@ -333,12 +336,23 @@ SurfacePtr TextRenderer::Render(std::string_view text, const TextStyle& style) {
 }
 
 void TextRenderer::EndFrame() {
-    ++_frame;
+    uint64_t ended = _frame++;
     std::erase_if(_fonts, [&](auto& entry) {
         if (entry.second.lastUsed + kFontIdleFrames >= _frame) return false;
         TTF_CloseFont(entry.second.font);
         return true;
     });
+    if (_fonts.size() <= kMaxOpenFonts) return;
+    std::vector<std::pair<uint64_t, std::tuple<bool, int, int>>> older;
+    for (const auto& [key, open] : _fonts)
+        if (open.lastUsed < ended) older.emplace_back(open.lastUsed, key);
+    std::sort(older.begin(), older.end());
+    for (const auto& [used, key] : older) {
+        if (_fonts.size() <= kMaxOpenFonts) break;
+        auto it = _fonts.find(key);
+        TTF_CloseFont(it->second.font);
+        _fonts.erase(it);
+    }
 }
 
 }  // namespace pm
