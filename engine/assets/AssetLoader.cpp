@@ -138,7 +138,8 @@ SpriteFrame AssetLoader::LoadSpriteCovering(const std::string& key, PixelSize bo
         auto texture = LoadTexture(key, file, box);
         auto f = std::make_shared<SpriteFrame>();
         f->rect = {0, 0, texture->Width(), texture->Height()};
-        f->pixelsPerUnit *= static_cast<float>(texture->Width()) / static_cast<float>(full.width);
+        // The side the box holds to decides, so that side is drawn at exactly its old size.
+        f->pixelsPerUnit *= static_cast<float>(CoveringScale(full, box));
         f->name = std::filesystem::path(key).filename().string();
         f->texture = std::move(texture);
         return f;

@@ -48,9 +48,9 @@ public:
     std::filesystem::path FontPath(bool bold) const;
 
     SpriteFrame LoadSprite(const std::string& key);
-    // The picture decoded no larger than it takes to cover `box` screen pixels, for a world sprite that
-    // covers the screen: its pixels per unit shrink with it, so it is drawn at the same size. Released with
-    // ReleaseCovering.
+    // The picture decoded no larger than it takes to cover `box` screen pixels (a side of 0 is free), for a
+    // world sprite drawn at that size: its pixels per unit shrink with it, so it is drawn at the same size.
+    // Released with ReleaseCovering.
     SpriteFrame LoadSpriteCovering(const std::string& key, PixelSize box);
     std::shared_ptr<Atlas> LoadAtlas(const std::string& key);
     std::shared_ptr<AudioClip> LoadClip(const std::string& key);

@@ -53,9 +53,15 @@ PixelSize ReadPictureSize(const std::filesystem::path& file) {
     return {static_cast<int>(w), static_cast<int>(h)};
 }
 
+double CoveringScale(PixelSize full, PixelSize box) {
+    if (full.width <= 0 || full.height <= 0 || (box.width <= 0 && box.height <= 0)) return 1.0;
+    double scale = std::max(static_cast<double>(std::max(box.width, 0)) / full.width,
+                            static_cast<double>(std::max(box.height, 0)) / full.height);
+    return std::min(scale, 1.0);
+}
+
 PixelSize CoveringSize(PixelSize full, PixelSize box) {
-    if (box.width <= 0 || box.height <= 0) return full;
-    double scale = std::max(static_cast<double>(box.width) / full.width, static_cast<double>(box.height) / full.height);
+    double scale = CoveringScale(full, box);
     if (scale >= 1.0) return full;
     return {std::clamp(static_cast<int>(std::ceil(full.width * scale - 1e-6)), 1, full.width),
             std::clamp(static_cast<int>(std::ceil(full.height * scale - 1e-6)), 1, full.height)};

@@ -20,8 +20,10 @@ struct PixelSize {
 // The picture's size as its header says; throws AssetError when the file is missing or no PNG.
 PixelSize ReadPictureSize(const std::filesystem::path& file);
 
-// The size a picture of `full` size is decoded at to cover `box` (both sides at least the box's, the
-// aspect kept), never larger than `full`.
+// How much a picture of `full` size shrinks to cover `box`: both sides at least the box's, a side of 0
+// left free, the aspect kept; 1 when it would have to grow.
+double CoveringScale(PixelSize full, PixelSize box);
+// The picture's size at that scale, rounded up so that it still covers.
 PixelSize CoveringSize(PixelSize full, PixelSize box);
 
 // Decodes the picture and scales it to `size` (linear, premultiplied, so transparent edges do not darken);

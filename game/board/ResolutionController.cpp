@@ -75,7 +75,7 @@ void ResolutionController::SetTheme(int id, bool isNeedAnim) {
         return;
     }
     _bgLastSprAsset = _bgCurSprAsset;
-    _bgCurSprAsset = key;
+    _bgCurSprAsset = {key, ScreenBox()};
 
     if (!isNeedAnim || !_curBkg) {
         Node& holder = _curBkg ? *_curBkg : *_bkg1;
@@ -119,13 +119,14 @@ void ResolutionController::Cover(Node& holder) {
 
 PixelSize ResolutionController::ScreenBox() const {
     const GameCamera& camera = _camera.MainCamera();
-    return {camera.ScreenWidth(), camera.ScreenHeight()};
+    if (AdapScreenHelper::ScreenType() == ScreenType::EMoreWidth) return {camera.ScreenWidth(), 0};
+    return {0, camera.ScreenHeight()};
 }
 
-void ResolutionController::ReleaseAsset(std::string& key) {
-    if (key.empty()) return;
-    _vfs.ReleaseCovering(key, ScreenBox());
-    key.clear();
+void ResolutionController::ReleaseAsset(HeldPicture& held) {
+    if (held.key.empty()) return;
+    _vfs.ReleaseCovering(held.key, held.box);
+    held = {};
 }
 
 }  // namespace pm
