@@ -34,8 +34,6 @@ Engine::Engine(const EngineOptions& options)
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (options.headless) SDL_setenv("SDL_VIDEODRIVER", "dummy", 1);
     if (SDL_Init(0) != 0) throw std::runtime_error(std::string("SDL: ") + SDL_GetError());
-    IMG_Init(IMG_INIT_PNG);
-    if (TTF_Init() != 0) throw std::runtime_error(std::string("SDL_ttf: ") + TTF_GetError());
 
     if (options.headless) {
         _backend = std::make_unique<HeadlessBackend>(options.width, options.height);
@@ -47,6 +45,9 @@ Engine::Engine(const EngineOptions& options)
         SDL_RenderClear(r);
         Shown({{{0, 0, _backend->Width(), _backend->Height()}}, true});
     }
+    // Pictures and fonts are first needed after that frame.
+    IMG_Init(IMG_INIT_PNG);
+    if (TTF_Init() != 0) throw std::runtime_error(std::string("SDL_ttf: ") + TTF_GetError());
     if (options.replay) {
         auto clock = std::make_unique<ReplayClock>(options.replay->utcStartMs, options.replay->offsetSeconds);
         _replayClock = clock.get();
