@@ -7,6 +7,7 @@
 #include <SDL.h>
 #include <SDL_image.h>
 #include <SDL_ttf.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <chrono>
@@ -139,7 +140,8 @@ bool Engine::Frame(bool draw) {
     // The pictures of a closed panel leave memory a while after it closed; they decode again when it opens.
     if (drew && _clock->RunTime() >= _nextPixelSweep) {
         _nextPixelSweep = _clock->RunTime() + kPixelSweepSeconds;
-        _assets->ReleaseHiddenPixels({_world.get(), _ui.get()});
+        // Freed pictures leave holes inside the heap; give their pages back rather than keep them resident.
+        if (_assets->ReleaseHiddenPixels({_world.get(), _ui.get()}) > 0) malloc_trim(0);
     }
     // Work started by input, a timer or an animation's end may show only in the next frame.
     _lastFrameActive = drew || pumped.anyEvent || fired > 0 || animating;
