@@ -5,10 +5,13 @@
 
 #include <SDL.h>
 #include <SDL_ttf.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <optional>
 #include <stdexcept>
 
@@ -23,15 +26,8 @@ constexpr size_t kMaxOpenFonts = 8;
 // Sprite font "X" is the atlas "Fonts/X".
 constexpr std::string_view kSpriteFontFolder = "Fonts/";
 
-std::vector<unsigned char> ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in) throw std::runtime_error("cannot open font " + path.string());
-    std::vector<unsigned char> bytes(static_cast<size_t>(in.tellg()));
-    in.seekg(0);
-    if (bytes.empty() || !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())))
-        throw std::runtime_error("cannot read font " + path.string());
-    return bytes;
-}
+// Larger than any font we ship; a bigger file is not one of ours.
+constexpr size_t kMaxFontBytes = size_t{64} << 20;
 
 int HexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -167,8 +163,29 @@ void Unpremultiply(SDL_Surface* surface) {
     }
 }
 
+TextRenderer::FontFile::FontFile(const std::filesystem::path& path) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw std::runtime_error("cannot open font " + path.string());
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || info.st_size <= 0 || static_cast<size_t>(info.st_size) > kMaxFontBytes) {
+        close(fd);
+        throw std::runtime_error("cannot read font " + path.string() + ": empty, unreadable or over 64 MiB");
+    }
+    _size = static_cast<size_t>(info.st_size);
+    _data = mmap(nullptr, _size, PROT_READ, MAP_PRIVATE, fd, 0);
+    close(fd);
+    if (_data == MAP_FAILED) {
+        _data = nullptr;
+        throw std::runtime_error("cannot read font " + path.string());
+    }
+}
+
+TextRenderer::FontFile::~FontFile() {
+    if (_data) munmap(_data, _size);
+}
+
 TextRenderer::TextRenderer(const std::filesystem::path& regularFont, const std::filesystem::path& boldFont)
-    : _regular(ReadFile(regularFont)), _bold(ReadFile(boldFont)) {
+    : _regular(regularFont), _bold(boldFont) {
     if (TTF_Init() != 0) throw std::runtime_error(std::string("TTF_Init failed: ") + TTF_GetError());
 }
 
@@ -255,8 +272,8 @@ _TTF_Font* TextRenderer::Font(bool bold, int pixelSize, int outline) {
         it->second.lastUsed = _frame;
         return it->second.font;
     }
-    const auto& data = bold ? _bold : _regular;
-    TTF_Font* font = TTF_OpenFontRW(SDL_RWFromConstMem(data.data(), static_cast<int>(data.size())), 1, pixelSize);
+    const FontFile& data = bold ? _bold : _regular;
+    TTF_Font* font = TTF_OpenFontRW(SDL_RWFromConstMem(data.Data(), static_cast<int>(data.Size())), 1, pixelSize);
     if (!font) {
         Log::Error("cannot open the font at {} px: {}", pixelSize, TTF_GetError());
         return nullptr;
