@@ -4,7 +4,7 @@
 #include "engine/platform/TextRenderer.h"
 
 #include <SDL.h>
-#include <SDL_image.h>
+#include <png.h>
 
 #include <algorithm>
 #include <array>
@@ -68,17 +68,30 @@ PixelSize CoveringSize(PixelSize full, PixelSize box) {
 }
 
 SDL_Surface* DecodePicture(const std::filesystem::path& file, PixelSize size, std::string& error) {
-    SurfacePtr decoded(IMG_Load(file.c_str()));
-    if (!decoded) {
-        error = IMG_GetError();
+    // Straight into RGBA at the file's size: no copy in the file's own layout on the way.
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, file.c_str())) {
+        error = image.message;
         return nullptr;
     }
-    if (decoded->format->format != SDL_PIXELFORMAT_RGBA32) {
-        decoded.reset(SDL_ConvertSurfaceFormat(decoded.get(), SDL_PIXELFORMAT_RGBA32, 0));
-        if (!decoded) {
-            error = SDL_GetError();
-            return nullptr;
-        }
+    image.format = PNG_FORMAT_RGBA;
+    if (image.width == 0 || image.height == 0 || image.width > kMaxSide || image.height > kMaxSide) {
+        png_image_free(&image);
+        error = "size out of range";
+        return nullptr;
+    }
+    SurfacePtr decoded(SDL_CreateRGBSurfaceWithFormat(0, static_cast<int>(image.width), static_cast<int>(image.height),
+                                                      32, SDL_PIXELFORMAT_RGBA32));
+    if (!decoded) {
+        png_image_free(&image);
+        error = SDL_GetError();
+        return nullptr;
+    }
+    if (!png_image_finish_read(&image, nullptr, decoded->pixels, decoded->pitch, nullptr)) {
+        error = image.message;
+        png_image_free(&image);
+        return nullptr;
     }
     if (decoded->w == size.width && decoded->h == size.height) return decoded.release();
     Premultiply(decoded.get());

@@ -158,13 +158,35 @@ TEST_F(AssetFixture, PicturesDecodeWhenFirstDrawnSharedByEveryLoadOfTheirFile) {
     EXPECT_FALSE(a.texture->Decoded());
     EXPECT_EQ(loader.DecodedBytes(), 0u);
 
-    SDL_Surface* expected = IMG_Load((dir / "Dynamic/AtlasBlock.png").c_str());
-    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(expected, SDL_PIXELFORMAT_RGBA32, 0);
-    EXPECT_TRUE(SamePixels(a.texture->Surface(), rgba));
+    a.texture->Surface();
     EXPECT_TRUE(a.texture->Decoded());
     EXPECT_EQ(loader.DecodedBytes(), 64u * 32u * 4u);
-    SDL_FreeSurface(rgba);
-    SDL_FreeSurface(expected);
+}
+
+TEST_F(AssetFixture, ALazilyDecodedPictureHasThePixelsOfTheFile) {
+    // One picture with transparency, one without (as the backdrops are stored).
+    WriteGradientPng(dir / "Sprites/with_alpha.png", 30, 20);
+    SDL_Surface* rgb = SDL_CreateRGBSurfaceWithFormat(0, 30, 20, 24, SDL_PIXELFORMAT_RGB24);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 30; ++x) {
+            auto* p = static_cast<uint8_t*>(rgb->pixels) + y * rgb->pitch + x * 3;
+            p[0] = static_cast<uint8_t>(x * 8);
+            p[1] = static_cast<uint8_t>(y * 12);
+            p[2] = static_cast<uint8_t>(255 - x * 4);
+        }
+    ASSERT_EQ(IMG_SavePNG(rgb, (dir / "Sprites/opaque.png").c_str()), 0);
+    SDL_FreeSurface(rgb);
+    for (const char* key : {"Sprites/with_alpha", "Sprites/opaque", "Dynamic/AtlasBlock"}) {
+        SCOPED_TRACE(key);
+        SpriteFrame frame = loader.LoadSprite(key);
+        SDL_Surface* expected = IMG_Load((dir / (std::string(key) + ".png")).c_str());
+        ASSERT_NE(expected, nullptr);
+        SDL_Surface* rgba = SDL_ConvertSurfaceFormat(expected, SDL_PIXELFORMAT_RGBA32, 0);
+        EXPECT_TRUE(SamePixels(frame.texture->Surface(), rgba));
+        SDL_FreeSurface(rgba);
+        SDL_FreeSurface(expected);
+        loader.Release(key);
+    }
 }
 
 TEST_F(AssetFixture, HiddenPicturesLoseTheirPixelsAndDecodeTheSameAgain) {
