@@ -49,6 +49,9 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
+    // With no session bus named, D-Bus would spawn dbus-launch to start one while SDL starts, before the
+    // first frame; a game only wants it to hold off the screensaver, which X11 does without it.
+    setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
     auto cli = pm::app::ParseCommandLine(argc, argv);
     try {
         std::optional<ReplayFolder> replayFolder;

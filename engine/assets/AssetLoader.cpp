@@ -2,10 +2,10 @@
 
 #include "engine/core/FrameScheduler.h"
 
-#include <SDL_image.h>
 #include <nlohmann/json.hpp>
 
 #include <fstream>
+#include <unordered_set>
 
 namespace pm {
 namespace {
@@ -70,6 +70,20 @@ FillMethod ToFill(const std::string& s) {
     return FillMethod::Horizontal;
 }
 
+// The cache key of a picture decoded to cover a box: the same file at another size is another asset.
+constexpr std::string_view kCovering = " covering ";
+
+std::string CoveringKey(const std::string& key, PixelSize box) {
+    return key + std::string(kCovering) + std::to_string(box.width) + "x" + std::to_string(box.height);
+}
+
+void CollectShown(const Node& node, std::unordered_set<const Texture*>& shown) {
+    if (!node.activeSelf) return;
+    if (const Sprite* s = node.GetSprite(); s && s->frame) shown.insert(s->frame.texture.get());
+    if (const FilledImage* f = node.GetFilledImage(); f && f->frame) shown.insert(f->frame.texture.get());
+    for (const auto& child : node.Children()) CollectShown(*child, shown);
+}
+
 }  // namespace
 
 SpriteFrame Atlas::Get(const std::string& name) const {
@@ -106,10 +120,68 @@ void AssetLoader::Release(const std::string& key) {
     if (--it->second.references <= 0) _cache.erase(it);
 }
 
-std::shared_ptr<Texture> AssetLoader::LoadTexture(const std::string& key, const std::filesystem::path& file) {
-    SDL_Surface* surface = IMG_Load(file.c_str());
-    if (!surface) throw AssetError("cannot load picture " + file.string() + ": " + IMG_GetError());
-    return std::make_shared<Texture>(key, surface);
+std::shared_ptr<Texture> AssetLoader::LoadTexture(const std::string& key, const std::filesystem::path& file,
+                                                  std::optional<PixelSize> box) {
+    PixelSize size = ReadPictureSize(file);
+    if (box) size = CoveringSize(size, *box);
+    auto& slot = _pictures[{file, {size.width, size.height}}];
+    if (auto shared = slot.lock()) return shared;
+    auto texture = LazyPicture(key, file, size);
+    slot = texture;
+    return texture;
+}
+
+SpriteFrame AssetLoader::LoadSpriteCovering(const std::string& key, PixelSize box) {
+    auto frame = Cached<SpriteFrame>(CoveringKey(key, box), [&] {
+        auto file = _root / (key + ".png");
+        const PixelSize full = ReadPictureSize(file);
+        auto texture = LoadTexture(key, file, box);
+        auto f = std::make_shared<SpriteFrame>();
+        f->rect = {0, 0, texture->Width(), texture->Height()};
+        // The side the box holds to decides, so that side is drawn at exactly its old size.
+        f->pixelsPerUnit *= static_cast<float>(CoveringScale(full, box));
+        f->name = std::filesystem::path(key).filename().string();
+        f->texture = std::move(texture);
+        return f;
+    });
+    return *frame;
+}
+
+bool AssetLoader::IsCached(const std::string& key) const {
+    for (auto it = _cache.lower_bound(key); it != _cache.end() && it->first.starts_with(key); ++it) {
+        std::string_view rest = std::string_view(it->first).substr(key.size());
+        if (rest.empty() || rest.starts_with(kCovering)) return true;
+    }
+    return false;
+}
+
+void AssetLoader::ReleaseCovering(const std::string& key, PixelSize box) { Release(CoveringKey(key, box)); }
+
+size_t AssetLoader::ReleaseHiddenPixels(std::initializer_list<const Node*> roots) {
+    std::unordered_set<const Texture*> shown;
+    for (const Node* root : roots)
+        if (root) CollectShown(*root, shown);
+    size_t freed = 0;
+    for (auto it = _pictures.begin(); it != _pictures.end();) {
+        auto texture = it->second.lock();
+        if (!texture) {
+            it = _pictures.erase(it);
+            continue;
+        }
+        const bool used = texture->TakeUsed();
+        if (!used && !shown.count(texture.get()) && texture->Decoded() && texture->ReleasePixels())
+            freed += static_cast<size_t>(texture->Width()) * static_cast<size_t>(texture->Height()) * 4;
+        ++it;
+    }
+    return freed;
+}
+
+size_t AssetLoader::DecodedBytes() const {
+    size_t bytes = 0;
+    for (const auto& [file, weak] : _pictures)
+        if (auto texture = weak.lock(); texture && texture->Decoded())
+            bytes += static_cast<size_t>(texture->Width()) * static_cast<size_t>(texture->Height()) * 4;
+    return bytes;
 }
 
 SpriteFrame AssetLoader::LoadSprite(const std::string& key) {

@@ -15,6 +15,9 @@ namespace {
 std::vector<uint64_t> g_channelOwner;
 std::vector<int> g_channelVolume;
 uint64_t g_nextSourceId = 1;
+// The source whose stream the music player plays, and its volume.
+uint64_t g_musicOwner = 0;
+int g_musicVolume = MIX_MAX_VOLUME;
 
 class MixerSource final : public AudioSource {
 public:
@@ -29,6 +32,18 @@ public:
 
 private:
     int _channel;
+    uint64_t _id;
+};
+
+class MusicSource final : public AudioSource {
+public:
+    explicit MusicSource(uint64_t id) : _id(id) {}
+    void Stop() override {
+        if (IsPlaying()) Mix_HaltMusic();
+    }
+    bool IsPlaying() const override { return g_musicOwner == _id && Mix_PlayingMusic(); }
+
+private:
     uint64_t _id;
 };
 
@@ -52,8 +67,12 @@ bool OpenMixer() {
 AudioClip::AudioClip(std::string key, Mix_Chunk* chunk, double lengthSeconds)
     : _key(std::move(key)), _chunk(chunk), _length(lengthSeconds) {}
 
+AudioClip::AudioClip(std::string key, Mix_Music* music, double lengthSeconds)
+    : _key(std::move(key)), _music(music), _length(lengthSeconds) {}
+
 AudioClip::~AudioClip() {
     if (_chunk) Mix_FreeChunk(_chunk);
+    if (_music) Mix_FreeMusic(_music);  // halts it first when it plays
 }
 
 Audio::Audio(bool audible) {
@@ -82,6 +101,7 @@ Audio::Audio(bool audible) {
 Audio::~Audio() {
     if (_open) {
         Mix_HaltChannel(-1);
+        Mix_HaltMusic();
         Mix_CloseAudio();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
@@ -89,7 +109,13 @@ Audio::~Audio() {
 }
 
 std::shared_ptr<AudioClip> Audio::Load(const std::string& key, const std::filesystem::path& file) {
-    if (!_open) return std::make_shared<AudioClip>(key, nullptr, 0.0);
+    if (!_open) return std::make_shared<AudioClip>(key, static_cast<Mix_Chunk*>(nullptr), 0.0);
+    // Asking the stream for its length reads headers only; a long sound is never decoded whole.
+    if (Mix_Music* music = Mix_LoadMUS(file.c_str())) {
+        double length = Mix_MusicDuration(music);
+        if (length > kStreamAboveSeconds) return std::make_shared<AudioClip>(key, music, length);
+        Mix_FreeMusic(music);
+    }
     Mix_Chunk* chunk = Mix_LoadWAV(file.c_str());
     if (!chunk) throw std::runtime_error("cannot load sound " + file.string() + ": " + Mix_GetError());
     double length = static_cast<double>(chunk->alen) / (_frequency * _channels * _bytesPerSample);
@@ -97,7 +123,15 @@ std::shared_ptr<AudioClip> Audio::Load(const std::string& key, const std::filesy
 }
 
 std::shared_ptr<AudioSource> Audio::Play(const std::shared_ptr<AudioClip>& clip, float volume, bool loop) {
-    if (!_open || !_audible || !clip || !clip->Chunk()) return std::make_shared<SilentSource>();
+    if (!_open || !_audible || !clip) return std::make_shared<SilentSource>();
+    if (clip->Music()) {
+        if (Mix_PlayMusic(clip->Music(), loop ? -1 : 1) != 0) return std::make_shared<SilentSource>();
+        g_musicOwner = g_nextSourceId++;
+        g_musicVolume = static_cast<int>(volume * MIX_MAX_VOLUME);
+        Mix_VolumeMusic(_muted ? 0 : g_musicVolume);
+        return std::make_shared<MusicSource>(g_musicOwner);
+    }
+    if (!clip->Chunk()) return std::make_shared<SilentSource>();
     int channel = Mix_PlayChannel(-1, clip->Chunk(), loop ? -1 : 0);
     if (channel < 0) return std::make_shared<SilentSource>();
     auto slot = static_cast<size_t>(channel);
@@ -115,12 +149,15 @@ std::shared_ptr<AudioSource> Audio::Play(const std::shared_ptr<AudioClip>& clip,
 void Audio::SetMuted(bool muted) {
     _muted = muted;
     if (!_open) return;
+    Mix_VolumeMusic(muted ? 0 : g_musicVolume);
     for (size_t c = 0; c < g_channelVolume.size(); ++c)
         Mix_Volume(static_cast<int>(c), muted ? 0 : g_channelVolume[c]);
 }
 
 void Audio::StopAll() {
-    if (_open) Mix_HaltChannel(-1);
+    if (!_open) return;
+    Mix_HaltChannel(-1);
+    Mix_HaltMusic();
 }
 
 }  // namespace pm

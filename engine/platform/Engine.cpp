@@ -7,6 +7,7 @@
 #include <SDL.h>
 #include <SDL_image.h>
 #include <SDL_ttf.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <chrono>
@@ -34,8 +35,6 @@ Engine::Engine(const EngineOptions& options)
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (options.headless) SDL_setenv("SDL_VIDEODRIVER", "dummy", 1);
     if (SDL_Init(0) != 0) throw std::runtime_error(std::string("SDL: ") + SDL_GetError());
-    IMG_Init(IMG_INIT_PNG);
-    if (TTF_Init() != 0) throw std::runtime_error(std::string("SDL_ttf: ") + TTF_GetError());
 
     if (options.headless) {
         _backend = std::make_unique<HeadlessBackend>(options.width, options.height);
@@ -47,6 +46,9 @@ Engine::Engine(const EngineOptions& options)
         SDL_RenderClear(r);
         Shown({{{0, 0, _backend->Width(), _backend->Height()}}, true});
     }
+    // Pictures and fonts are first needed after that frame.
+    IMG_Init(IMG_INIT_PNG);
+    if (TTF_Init() != 0) throw std::runtime_error(std::string("SDL_ttf: ") + TTF_GetError());
     if (options.replay) {
         auto clock = std::make_unique<ReplayClock>(options.replay->utcStartMs, options.replay->offsetSeconds);
         _replayClock = clock.get();
@@ -135,6 +137,12 @@ bool Engine::Frame(bool draw) {
     // limit is left to answer in the background, so it cannot hold a short run for its time-outs.
     if (_backend->Headless()) _http->WaitForReplies(kHeadlessReplyWait);
     bool drew = draw && Draw();
+    // The pictures of a closed panel leave memory a while after it closed; they decode again when it opens.
+    if (drew && _clock->RunTime() >= _nextPixelSweep) {
+        _nextPixelSweep = _clock->RunTime() + kPixelSweepSeconds;
+        // Freed pictures leave holes inside the heap; give their pages back rather than keep them resident.
+        if (_assets->ReleaseHiddenPixels({_world.get(), _ui.get()}) > 0) malloc_trim(0);
+    }
     // Work started by input, a timer or an animation's end may show only in the next frame.
     _lastFrameActive = drew || pumped.anyEvent || fired > 0 || animating;
     return pumped.keepRunning;

@@ -136,6 +136,8 @@ private:
     uint64_t _framesShown = 0;
     int64_t _frameStartNs = 0;
     int64_t _startNs;
+    double _nextPixelSweep = 0;
+    static constexpr double kPixelSweepSeconds = 10.0;
     // Real time a headless run waits for one reply before it lets virtual time run on without it.
     static constexpr std::chrono::milliseconds kHeadlessReplyWait{1000};
 };

@@ -5,10 +5,13 @@
 
 #include <SDL.h>
 #include <SDL_ttf.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <optional>
 #include <stdexcept>
 
@@ -17,21 +20,17 @@ namespace {
 
 // A font size unused for this many drawn frames is closed again.
 constexpr uint64_t kFontIdleFrames = 120;
+// Each open size holds its own glyph cache; past this many, the least recently used sizes are closed
+// (never one used in the frame that just ended) and opened again when asked for.
+constexpr size_t kMaxOpenFonts = 8;
 // Sprite font "X" is the atlas "Fonts/X".
 constexpr std::string_view kSpriteFontFolder = "Fonts/";
 // Everything between these two is drawn as it stands.
 constexpr std::string_view kNoParse = "<noparse>";
 constexpr std::string_view kNoParseEnd = "</noparse>";
 
-std::vector<unsigned char> ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in) throw std::runtime_error("cannot open font " + path.string());
-    std::vector<unsigned char> bytes(static_cast<size_t>(in.tellg()));
-    in.seekg(0);
-    if (bytes.empty() || !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())))
-        throw std::runtime_error("cannot read font " + path.string());
-    return bytes;
-}
+// Larger than any font we ship; a bigger file is not one of ours.
+constexpr size_t kMaxFontBytes = size_t{64} << 20;
 
 int HexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -167,8 +166,29 @@ void Unpremultiply(SDL_Surface* surface) {
     }
 }
 
+TextRenderer::FontFile::FontFile(const std::filesystem::path& path) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw std::runtime_error("cannot open font " + path.string());
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || info.st_size <= 0 || static_cast<size_t>(info.st_size) > kMaxFontBytes) {
+        close(fd);
+        throw std::runtime_error("cannot read font " + path.string() + ": empty, unreadable or over 64 MiB");
+    }
+    _size = static_cast<size_t>(info.st_size);
+    _data = mmap(nullptr, _size, PROT_READ, MAP_PRIVATE, fd, 0);
+    close(fd);
+    if (_data == MAP_FAILED) {
+        _data = nullptr;
+        throw std::runtime_error("cannot read font " + path.string());
+    }
+}
+
+TextRenderer::FontFile::~FontFile() {
+    if (_data) munmap(_data, _size);
+}
+
 TextRenderer::TextRenderer(const std::filesystem::path& regularFont, const std::filesystem::path& boldFont)
-    : _regular(ReadFile(regularFont)), _bold(ReadFile(boldFont)) {
+    : _regular(regularFont), _bold(boldFont) {
     if (TTF_Init() != 0) throw std::runtime_error(std::string("TTF_Init failed: ") + TTF_GetError());
 }
 
@@ -282,8 +302,8 @@ _TTF_Font* TextRenderer::Font(bool bold, int pixelSize, int outline) {
         it->second.lastUsed = _frame;
         return it->second.font;
     }
-    const auto& data = bold ? _bold : _regular;
-    TTF_Font* font = TTF_OpenFontRW(SDL_RWFromConstMem(data.data(), static_cast<int>(data.size())), 1, pixelSize);
+    const FontFile& data = bold ? _bold : _regular;
+    TTF_Font* font = TTF_OpenFontRW(SDL_RWFromConstMem(data.Data(), static_cast<int>(data.Size())), 1, pixelSize);
     if (!font) {
         Log::Error("cannot open the font at {} px: {}", pixelSize, TTF_GetError());
         return nullptr;
@@ -363,12 +383,23 @@ SurfacePtr TextRenderer::Render(std::string_view text, const TextStyle& style) {
 }
 
 void TextRenderer::EndFrame() {
-    ++_frame;
+    uint64_t ended = _frame++;
     std::erase_if(_fonts, [&](auto& entry) {
         if (entry.second.lastUsed + kFontIdleFrames >= _frame) return false;
         TTF_CloseFont(entry.second.font);
         return true;
     });
+    if (_fonts.size() <= kMaxOpenFonts) return;
+    std::vector<std::pair<uint64_t, std::tuple<bool, int, int>>> older;
+    for (const auto& [key, open] : _fonts)
+        if (open.lastUsed < ended) older.emplace_back(open.lastUsed, key);
+    std::sort(older.begin(), older.end());
+    for (const auto& [used, key] : older) {
+        if (_fonts.size() <= kMaxOpenFonts) break;
+        auto it = _fonts.find(key);
+        TTF_CloseFont(it->second.font);
+        _fonts.erase(it);
+    }
 }
 
 }  // namespace pm

@@ -91,8 +91,24 @@ private:
     // The frame of an inline sprite, or null (reported once) when its font or name is unknown.
     const SpriteFrame* SpriteGlyph(const std::string& font, const std::string& name);
 
-    std::vector<unsigned char> _regular;
-    std::vector<unsigned char> _bold;
+    // A font file mapped read only: its pages are the page cache's, read in as glyphs need them, rather
+    // than a copy on the heap.
+    class FontFile {
+    public:
+        explicit FontFile(const std::filesystem::path& path);
+        ~FontFile();
+        FontFile(const FontFile&) = delete;
+        FontFile& operator=(const FontFile&) = delete;
+        const void* Data() const { return _data; }
+        size_t Size() const { return _size; }
+
+    private:
+        void* _data = nullptr;
+        size_t _size = 0;
+    };
+
+    FontFile _regular;
+    FontFile _bold;
     std::map<std::tuple<bool, int, int>, OpenFont> _fonts;
     uint64_t _frame = 0;
     SpriteFontResolver _spriteFontResolver;

@@ -68,14 +68,14 @@ void ResolutionController::SetTheme(int id, bool isNeedAnim) {
     const std::string key = fmt::format("Dynamic/bg{}", id);
     SpriteFrame picture;
     try {
-        picture = _vfs.LoadSprite(key);
+        picture = _vfs.LoadSpriteCovering(key, ScreenBox());
     } catch (const AssetError& e) {
         // A theme without a picture keeps the one on screen.
         Log::Error("{}", e.what());
         return;
     }
     _bgLastSprAsset = _bgCurSprAsset;
-    _bgCurSprAsset = key;
+    _bgCurSprAsset = {key, ScreenBox()};
 
     if (!isNeedAnim || !_curBkg) {
         Node& holder = _curBkg ? *_curBkg : *_bkg1;
@@ -117,10 +117,16 @@ void ResolutionController::Cover(Node& holder) {
     holder.scale = {scale, scale, 1};
 }
 
-void ResolutionController::ReleaseAsset(std::string& key) {
-    if (key.empty()) return;
-    _vfs.Release(key);
-    key.clear();
+PixelSize ResolutionController::ScreenBox() const {
+    const GameCamera& camera = _camera.MainCamera();
+    if (AdapScreenHelper::ScreenType() == ScreenType::EMoreWidth) return {camera.ScreenWidth(), 0};
+    return {0, camera.ScreenHeight()};
+}
+
+void ResolutionController::ReleaseAsset(HeldPicture& held) {
+    if (held.key.empty()) return;
+    _vfs.ReleaseCovering(held.key, held.box);
+    held = {};
 }
 
 }  // namespace pm

@@ -35,8 +35,15 @@ public:
     Node* CurrentBackground() const { return _curBkg; }
 
 private:
+    // A picture and the box it was decoded for.
+    struct HeldPicture {
+        std::string key;
+        PixelSize box;
+    };
     void Cover(Node& holder);
-    void ReleaseAsset(std::string& key);
+    // The side of the screen that Cover fits the picture to: it is decoded at the size it is drawn at.
+    PixelSize ScreenBox() const;
+    void ReleaseAsset(HeldPicture& held);
 
     AssetLoader& _vfs;
     ICamera& _camera;
@@ -50,8 +57,8 @@ private:
     // The second holder: the new picture fades in on it while the current one fades out.
     Node* _bkg2 = nullptr;
     Node* _curBkg = nullptr;
-    std::string _bgCurSprAsset;
-    std::string _bgLastSprAsset;
+    HeldPicture _bgCurSprAsset;
+    HeldPicture _bgLastSprAsset;
     Tween _fadeIn;
     Tween _fadeOut;
 };

@@ -1,12 +1,15 @@
 #include "engine/assets/AssetLoader.h"
 #include "engine/assets/NodePool.h"
 #include "engine/core/FrameScheduler.h"
+#include "engine/core/Log.h"
+#include "tests/engine/platform/RenderFixture.h"
 #include "tests/support/TempDir.h"
 
 #include <SDL.h>
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 
 using namespace pm;
@@ -24,6 +27,27 @@ void WritePng(const std::filesystem::path& file, int w, int h, uint32_t rgba) {
 void WriteText(const std::filesystem::path& file, const std::string& text) {
     std::filesystem::create_directories(file.parent_path());
     std::ofstream(file) << text;
+}
+
+// Whether two RGBA32 surfaces hold the same pixels.
+::testing::AssertionResult SamePixels(SDL_Surface* a, SDL_Surface* b) {
+    if (a->w != b->w || a->h != b->h)
+        return ::testing::AssertionFailure() << a->w << "x" << a->h << " against " << b->w << "x" << b->h;
+    for (int y = 0; y < a->h; ++y)
+        if (std::memcmp(static_cast<uint8_t*>(a->pixels) + y * a->pitch, static_cast<uint8_t*>(b->pixels) + y * b->pitch,
+                        static_cast<size_t>(a->w) * 4) != 0)
+            return ::testing::AssertionFailure() << "row " << y << " differs";
+    return ::testing::AssertionSuccess();
+}
+
+// A picture whose colours change smoothly, as backdrops do, with a half-transparent band.
+void WriteGradientPng(const std::filesystem::path& file, int w, int h) {
+    std::filesystem::create_directories(file.parent_path());
+    auto texture = test::MakeTexture(w, h, [=](int x, int y) {
+        return SDL_Color{static_cast<Uint8>(x * 255 / w), static_cast<Uint8>(y * 255 / h),
+                         static_cast<Uint8>((x + y) * 127 / (w + h)), static_cast<Uint8>(y < h / 4 ? 128 : 255)};
+    });
+    ASSERT_EQ(IMG_SavePNG(texture->Surface(), file.c_str()), 0);
 }
 
 struct AssetFixture : ::testing::Test {
@@ -120,4 +144,151 @@ TEST_F(AssetFixture, PoolPreloadsAtMostKPerFrameAndReusesReturnedNodes) {
     EXPECT_FALSE(rented.activeSelf);
     EXPECT_EQ(&pool.Rent(board), &rented);
     EXPECT_EQ(pool.CreatedCount(), 12u);
+}
+
+TEST_F(AssetFixture, PicturesDecodeWhenFirstDrawnSharedByEveryLoadOfTheirFile) {
+    auto first = loader.Instantiate("Game/Node");
+    auto second = loader.Instantiate("Game/Node");
+    const SpriteFrame& a = first->Find("Icon")->GetSprite()->frame;
+    const SpriteFrame& b = second->Find("Icon")->GetSprite()->frame;
+    // The atlas left the cache between the two, but its picture stayed in use: one texture, not two.
+    EXPECT_FALSE(loader.IsCached("Dynamic/AtlasBlock"));
+    EXPECT_EQ(a.texture.get(), b.texture.get());
+    EXPECT_EQ(a.texture->Width(), 64);
+    EXPECT_FALSE(a.texture->Decoded());
+    EXPECT_EQ(loader.DecodedBytes(), 0u);
+
+    a.texture->Surface();
+    EXPECT_TRUE(a.texture->Decoded());
+    EXPECT_EQ(loader.DecodedBytes(), 64u * 32u * 4u);
+}
+
+TEST_F(AssetFixture, ALazilyDecodedPictureHasThePixelsOfTheFile) {
+    // One picture with transparency, one without (as the backdrops are stored).
+    WriteGradientPng(dir / "Sprites/with_alpha.png", 30, 20);
+    SDL_Surface* rgb = SDL_CreateRGBSurfaceWithFormat(0, 30, 20, 24, SDL_PIXELFORMAT_RGB24);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 30; ++x) {
+            auto* p = static_cast<uint8_t*>(rgb->pixels) + y * rgb->pitch + x * 3;
+            p[0] = static_cast<uint8_t>(x * 8);
+            p[1] = static_cast<uint8_t>(y * 12);
+            p[2] = static_cast<uint8_t>(255 - x * 4);
+        }
+    ASSERT_EQ(IMG_SavePNG(rgb, (dir / "Sprites/opaque.png").c_str()), 0);
+    SDL_FreeSurface(rgb);
+    for (const char* key : {"Sprites/with_alpha", "Sprites/opaque", "Dynamic/AtlasBlock"}) {
+        SCOPED_TRACE(key);
+        SpriteFrame frame = loader.LoadSprite(key);
+        SDL_Surface* expected = IMG_Load((dir / (std::string(key) + ".png")).c_str());
+        ASSERT_NE(expected, nullptr);
+        SDL_Surface* rgba = SDL_ConvertSurfaceFormat(expected, SDL_PIXELFORMAT_RGBA32, 0);
+        EXPECT_TRUE(SamePixels(frame.texture->Surface(), rgba));
+        SDL_FreeSurface(rgba);
+        SDL_FreeSurface(expected);
+        loader.Release(key);
+    }
+}
+
+TEST_F(AssetFixture, HiddenPicturesLoseTheirPixelsAndDecodeTheSameAgain) {
+    auto node = loader.Instantiate("Game/Node");
+    Node& shown = node->AddChild("Shown");
+    shown.AddSprite().frame = loader.LoadSprite("Dynamic/bg1");
+    loader.Release("Dynamic/bg1");
+    Node* icon = node->Find("Icon");
+    icon->SetActive(false);
+    const Texture& hidden = *icon->GetSprite()->frame.texture;
+    SDL_Surface* before = SDL_DuplicateSurface(hidden.Surface());
+    shown.GetSprite()->frame.texture->Surface();
+
+    // Drawn since the last sweep: kept once more.
+    EXPECT_EQ(loader.ReleaseHiddenPixels({node.get()}), 0u);
+    EXPECT_EQ(loader.ReleaseHiddenPixels({node.get()}), 64u * 32u * 4u);
+    EXPECT_FALSE(hidden.Decoded());
+    EXPECT_TRUE(shown.GetSprite()->frame.texture->Decoded());
+    EXPECT_TRUE(SamePixels(hidden.Surface(), before));
+    SDL_FreeSurface(before);
+}
+
+TEST(PictureSize, CoveringKeepsTheAspectRoundsUpAndNeverGrows) {
+    struct Case {
+        PixelSize box;
+        PixelSize decoded;
+    };
+    const PixelSize full{1080, 1920};
+    for (const Case& c : {Case{{0, 960}, {540, 960}}, Case{{540, 960}, {540, 960}}, Case{{600, 0}, {600, 1067}},
+                          Case{{600, 1000}, {600, 1067}}, Case{{500, 1000}, {563, 1000}}, Case{{0, 1920}, full},
+                          Case{{2160, 0}, full}, Case{{0, 0}, full}}) {
+        EXPECT_EQ(CoveringSize(full, c.box), c.decoded) << c.box.width << "x" << c.box.height;
+    }
+}
+
+TEST_F(AssetFixture, ABackdropDecodedAtTheScreensSizeDrawsAsTheFullSizeOneScaled) {
+    WriteGradientPng(dir / "Dynamic/bg2.png", 540, 960);
+    test::RenderScene full, fitted;
+    const float height = 2.f * full.camera.orthographicSize;
+    auto cover = [&](test::RenderScene& scene, SpriteFrame frame) {
+        Node& bg = scene.world.AddChild("Bkg");
+        const float scale = height / (frame.rect.h / frame.pixelsPerUnit);
+        bg.scale = {scale, scale, 1};
+        bg.AddSprite().frame = std::move(frame);
+    };
+    cover(full, loader.LoadSprite("Dynamic/bg2"));
+    SpriteFrame small = loader.LoadSpriteCovering("Dynamic/bg2", {0, test::RenderScene::kHeight});
+    EXPECT_EQ(small.rect, (RectI{0, 0, 270, 480}));
+    EXPECT_FLOAT_EQ(small.rect.h / small.pixelsPerUnit, 960 / 100.f);
+    cover(fitted, small);
+    // Drawn twice: a scaled picture settles into a face of its drawn size on a repeated draw.
+    for (int pass = 0; pass < 2; ++pass) {
+        full.Draw();
+        fitted.Draw();
+    }
+    int worst = 0;
+    for (int y = 0; y < test::RenderScene::kHeight; ++y) {
+        for (int x = 0; x < test::RenderScene::kWidth; ++x) {
+            SDL_Color a = full.Pixel(x, y), b = fitted.Pixel(x, y);
+            worst = std::max({worst, std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
+        }
+    }
+    EXPECT_LE(worst, 2);
+    loader.Release("Dynamic/bg2");
+    loader.ReleaseCovering("Dynamic/bg2", {0, test::RenderScene::kHeight});
+    EXPECT_FALSE(loader.IsCached("Dynamic/bg2"));
+}
+
+TEST_F(AssetFixture, APictureIsCheckedWhenLoadedAndADecodeThatFailsLaterSaysWhy) {
+    struct Case {
+        const char* name;
+        std::string bytes;  // empty: no file at all
+        bool failsAtLoad;
+    };
+    std::string png;
+    {
+        std::ifstream in(dir / "Dynamic/bg1.png", std::ios::binary);
+        png.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const Case cases[] = {
+        {"missing", "", true},
+        {"text", "this is no picture", true},
+        {"header only", png.substr(0, 33), false},
+        {"damaged body", png.substr(0, 33) + std::string("\0\0\0\x08IDAT", 8) + std::string(12, '\x5a'), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string key = std::string("Sprites/") + c.name;
+        if (!c.bytes.empty()) WriteText(dir / (key + ".png"), c.bytes);
+        if (c.failsAtLoad) {
+            EXPECT_THROW(loader.LoadSprite(key), AssetError);
+            continue;
+        }
+        SpriteFrame frame = loader.LoadSprite(key);
+        EXPECT_EQ(frame.rect, (RectI{0, 0, 8, 16}));
+        Log::Capture log;
+        SDL_Surface* pixels = frame.texture->Surface();
+        ASSERT_NE(pixels, nullptr);
+        EXPECT_EQ(pixels->w, 8);
+        EXPECT_EQ(static_cast<uint8_t*>(pixels->pixels)[3], 0) << "drawn as nothing";
+        EXPECT_NE(frame.texture->Error().find(key + ".png"), std::string::npos) << frame.texture->Error();
+        EXPECT_TRUE(log.ContainsError("cannot load picture " + key));
+        loader.Release(key);
+    }
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -120,6 +121,35 @@ TEST(TextRendererBlocks, UnusedFontSizesAreClosed) {
     EXPECT_EQ(r.OpenFontCount(), 10u);
     for (int frame = 0; frame < 200; ++frame) r.EndFrame();
     EXPECT_EQ(r.OpenFontCount(), 0u);
+}
+
+TEST(TextRendererBlocks, OpenSizesAreCappedWithoutClosingTheLastFramesOnes) {
+    TextRenderer r(kRegularFont, kBoldFont);
+    TextStyle style;
+    style.pixelSize = 12;
+    SurfacePtr before = r.Render("Wallet 9", style);
+    ASSERT_TRUE(before);
+    // One frame of many sizes keeps them all: they were just used.
+    for (int size = 10; size < 30; ++size) {
+        style.pixelSize = size;
+        r.Render("9", style);
+    }
+    r.EndFrame();
+    EXPECT_EQ(r.OpenFontCount(), 20u);
+    style.pixelSize = 40;
+    r.Render("9", style);
+    r.EndFrame();
+    EXPECT_EQ(r.OpenFontCount(), 8u);
+    // A size closed on the way opens again and draws the same pixels.
+    style.pixelSize = 12;
+    SurfacePtr after = r.Render("Wallet 9", style);
+    ASSERT_TRUE(after);
+    ASSERT_EQ(after->w, before->w);
+    ASSERT_EQ(after->h, before->h);
+    for (int y = 0; y < after->h; ++y)
+        ASSERT_EQ(0, std::memcmp(static_cast<uint8_t*>(after->pixels) + y * after->pitch,
+                                 static_cast<uint8_t*>(before->pixels) + y * before->pitch, after->w * 4))
+            << "row " << y;
 }
 
 // Text drawn through the scene renderer.
