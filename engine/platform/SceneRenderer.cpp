@@ -1,6 +1,7 @@
 #include "engine/platform/SceneRenderer.h"
 
 #include "engine/core/Log.h"
+#include "engine/platform/DrawTarget.h"
 #include "engine/platform/TextRenderer.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/Node.h"
@@ -83,12 +84,6 @@ struct TextKey {
     bool operator==(const TextKey&) const = default;
 };
 
-struct FadedTextKey {
-    TextKey text;
-    uint8_t alpha;
-    bool operator==(const FadedTextKey&) const = default;
-};
-
 struct TextKeyHash {
     size_t operator()(const TextKey& k) const {
         size_t h = std::hash<std::string>{}(k.text);
@@ -99,32 +94,26 @@ struct TextKeyHash {
     }
 };
 
-// A renderer texture and the serial of the pixels it was made with: a texture made later at the same
+// An uploaded image and the serial of the pixels it was made with: an image made later at the same
 // address gets a new serial, so frames compare by what they show.
 struct Tex {
-    SDL_Texture* texture = nullptr;
+    const TargetImage* image = nullptr;
     uint64_t serial = 0;
-    bool opaque = false;  // every pixel fully opaque: copied straight, which is faster than blending
-    explicit operator bool() const { return texture != nullptr; }
+    explicit operator bool() const { return image != nullptr; }
 };
 
-struct FadedTextKeyHash {
-    size_t operator()(const FadedTextKey& k) const { return Mix(TextKeyHash{}(k.text), k.alpha); }
+// An uploaded image with its serial, owned.
+struct OwnedTex {
+    std::unique_ptr<TargetImage> image;
+    uint64_t serial = 0;
+    Tex Get() const { return {image.get(), serial}; }
 };
 
-bool IsSoftware(SDL_Renderer* renderer) {
-    SDL_RendererInfo info;
-    return SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
-}
-
-// Renderer textures by key, each remembering the frame it was last drawn in.
+// Uploaded images by key, each remembering the frame it was last drawn in.
 template <class Key, class Hash = std::hash<Key>>
 class TextureCache {
 public:
     explicit TextureCache(size_t budget) : _budget(budget) {}
-    ~TextureCache() {
-        for (auto& [key, e] : _entries) SDL_DestroyTexture(e.tex.texture);
-    }
     TextureCache(const TextureCache&) = delete;
     TextureCache& operator=(const TextureCache&) = delete;
 
@@ -132,16 +121,15 @@ public:
         auto it = _entries.find(key);
         if (it == _entries.end()) return {};
         it->second.lastUsed = frame;
-        return it->second.tex;
+        return it->second.tex.Get();
     }
 
-    Tex Insert(const Key& key, Tex tex, uint64_t frame) {
-        int w = 0, h = 0;
-        SDL_QueryTexture(tex.texture, nullptr, nullptr, &w, &h);
-        size_t bytes = static_cast<size_t>(w) * static_cast<size_t>(h) * 4;
-        _entries.insert_or_assign(key, Entry{tex, bytes, frame});
+    Tex Insert(const Key& key, OwnedTex tex, uint64_t frame) {
+        size_t bytes = static_cast<size_t>(tex.image->Width()) * static_cast<size_t>(tex.image->Height()) * 4;
+        Tex shown = tex.Get();
+        _entries.insert_or_assign(key, Entry{std::move(tex), bytes, frame});
         _bytes += bytes;
-        return tex;
+        return shown;
     }
 
     // Drops idle entries, then the least recently drawn ones (never this frame's) while over budget.
@@ -177,12 +165,12 @@ public:
 
 private:
     struct Entry {
-        Tex tex;
+        OwnedTex tex;
         size_t bytes;
         uint64_t lastUsed;
     };
     void Release(Entry& e) {
-        SDL_DestroyTexture(e.tex.texture);
+        e.tex.image.reset();
         _bytes -= e.bytes;
     }
 
@@ -262,17 +250,11 @@ Vec2 DrawSize(Vec2 own, const Node& node, const SpriteFrame& frame, bool ui) {
     return {r.w / frame.pixelsPerUnit, r.h / frame.pixelsPerUnit};
 }
 
-struct TextureDeleter {
-    void operator()(SDL_Texture* t) const { SDL_DestroyTexture(t); }
-};
-
 // a * b / 255, rounded, for bytes.
 uint32_t MulDiv255(uint32_t a, uint32_t b) {
     uint32_t v = a * b + 128;
     return (v + (v >> 8)) >> 8;
 }
-
-using TexturePtr = std::unique_ptr<SDL_Texture, TextureDeleter>;
 
 // Replaces the colour of each pixel by its luminance (Rec. 601 weights), keeping alpha.
 void DesaturateRow(uint8_t* px, int width) {
@@ -474,13 +456,12 @@ bool SameVertex(const SDL_Vertex& a, const SDL_Vertex& b) {
 }
 
 // One drawing call of a frame. The next frame compares its calls with these by what they draw (texture
-// serials, never addresses), so `texture` is only used while the frame is drawn.
+// serials, never addresses), so `image` is only used while the frame is drawn.
 struct DrawOp {
     enum class Kind : uint8_t { Fill, Copy, CopyEx, Geometry };
     Kind kind = Kind::Fill;
-    SDL_Texture* texture = nullptr;
+    const TargetImage* image = nullptr;
     uint64_t content = 0;
-    bool opaque = false;
     SDL_Color color{255, 255, 255, 255};  // the fill colour, or the texture's colour and alpha modulation
     SDL_Rect src{}, dst{};                // Fill (dst), Copy
     SDL_FRect dstF{};                     // CopyEx
@@ -592,13 +573,14 @@ std::vector<SDL_Rect> MergeRects(std::vector<SDL_Rect> rects) {
 
 class SceneRenderer::Impl {
 public:
-    Impl(SDL_Renderer* renderer, const std::filesystem::path& regular, const std::filesystem::path& bold)
-        : _renderer(renderer), _software(IsSoftware(renderer)), _text(regular, bold) {}
+    Impl(DrawTarget& target, const std::filesystem::path& regular, const std::filesystem::path& bold)
+        : _target(target), _text(regular, bold) {}
 
     const Damage& Render(const Node& worldRoot, const GameCamera& cam, const Node& uiRoot, const UICamera& ui,
                          Rgba clear, Target target) {
         ++_frame;
-        SDL_GetRendererOutputSize(_renderer, &_outW, &_outH);
+        _outW = _target.Width();
+        _outH = _target.Height();
         _ops.clear();
         CollectRoot(worldRoot, {cam.WorldToScreenPoint({0, 0, 0}).XY(), cam.PixelsPerUnit(), false});
         CollectRoot(uiRoot, {ui.CanvasToScreenPoint({0, 0, 0}).XY(), ui.Scale(), true});
@@ -621,7 +603,7 @@ public:
             // Beyond half the screen one pass over it all is cheaper than many clipped ones.
             if (area * 2 > Area(screen)) rects = {screen};
             _damage.whole = rects.size() == 1 && SameRect(rects.front(), screen);
-            if (!sameTarget || target != Target::Kept || !_software) {
+            if (!sameTarget || target != Target::Kept) {
                 DropBase();
             } else {
                 KeepBase(head, background);
@@ -630,7 +612,7 @@ public:
                 DrawRegion(r, background);
                 _damage.rects.push_back({r.x, r.y, r.w, r.h});
             }
-            SDL_RenderSetClipRect(_renderer, nullptr);
+            _target.SetClip(nullptr);
             _drawn = true;
             _lastScreen = screen;
             _lastBackground = background;
@@ -640,24 +622,19 @@ public:
         _sources.Sweep(_frame);
         _faces.Sweep(_frame);
         _texts.Sweep(_frame);
-        _fadedTexts.Sweep(_frame);
-        auto forgotten = [&](const auto& kv) { return kv.second + kRequestMemory < _frame; };
-        std::erase_if(_faceRequests, forgotten);
-        std::erase_if(_fadeRequests, forgotten);
+        std::erase_if(_faceRequests, [&](const auto& kv) { return kv.second + kRequestMemory < _frame; });
         _text.EndFrame();
         return _damage;
     }
 
     CacheStats Stats() const {
-        return {_sources.Count(), _faces.Count(), _texts.Count() + _fadedTexts.Count(),
-                _sources.Bytes() + _faces.Bytes() + _texts.Bytes() + _fadedTexts.Bytes()};
+        return {_sources.Count(), _faces.Count(), _texts.Count(), _sources.Bytes() + _faces.Bytes() + _texts.Bytes()};
     }
 
     void SetSpriteFontResolver(SpriteFontResolver resolver) {
         _text.SetSpriteFontResolver(std::move(resolver));
         // Texts drawn before may hold sprites the new fonts draw differently.
         _texts.Clear();
-        _fadedTexts.Clear();
     }
 
 private:
@@ -706,16 +683,13 @@ private:
 
     // Clears the region and draws every call that touches it, clipped to it.
     void DrawRegion(const SDL_Rect& region, SDL_Color background) {
-        SDL_RenderSetClipRect(_renderer, &region);
+        _target.SetClip(&region);
         size_t first = 0;
-        if (_base) {
-            SDL_RenderCopy(_renderer, _base, &region, &region);
+        if (_hasBase) {
+            _target.CopyBase(region);
             first = _baseCount;
         } else {
-            SDL_SetRenderDrawBlendMode(_renderer, SDL_BLENDMODE_NONE);
-            SDL_SetRenderDrawColor(_renderer, background.r, background.g, background.b, background.a);
-            SDL_RenderFillRect(_renderer, &region);
-            SDL_SetRenderDrawBlendMode(_renderer, SDL_BLENDMODE_BLEND);
+            _target.Fill(region, background, false);
         }
         SDL_Rect current = region;
         for (size_t i = first; i < _ops.size(); ++i) {
@@ -724,78 +698,63 @@ private:
             if (!SDL_HasIntersection(&op.bounds, &region)) continue;
             if (op.clip && !SDL_IntersectRect(&*op.clip, &region, &clip)) continue;
             if (!SameRect(clip, current)) {
-                SDL_RenderSetClipRect(_renderer, &clip);
+                _target.SetClip(&clip);
                 current = clip;
             }
             Execute(op);
         }
     }
 
-    // The base layer: the calls under everything that has changed lately, drawn once into a texture of the
+    // The base layer: the calls under everything that has changed lately, drawn once into a picture of the
     // screen's size, so that redrawing a region starts from a copy of it rather than from all of them (the
     // backdrop, the board and its cells under a pulsing hint). It stays right while the frame's unchanged
     // head covers those calls; it is made once the changes of ten frames in a row have begun at or above them.
     void KeepBase(size_t head, SDL_Color background) {
         constexpr size_t kFewestBaseCalls = 2;
-        if (_base && head < _baseCount) DropBase();
+        if (_hasBase && head < _baseCount) DropBase();
         _recentHeads[_recentCount++ % _recentHeads.size()] = head;
-        if (_base || _recentCount < _recentHeads.size()) return;
+        if (_hasBase || _recentCount < _recentHeads.size()) return;
         size_t depth = *std::min_element(_recentHeads.begin(), _recentHeads.end());
-        if (depth < kFewestBaseCalls) return;
-        if (!_baseTexture) {
-            _baseTexture.reset(SDL_CreateTexture(_renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, _outW, _outH));
-            if (!_baseTexture) return;
-            SDL_SetTextureBlendMode(_baseTexture.get(), SDL_BLENDMODE_NONE);
-        }
-        if (SDL_SetRenderTarget(_renderer, _baseTexture.get()) != 0) return;
-        SDL_SetRenderDrawBlendMode(_renderer, SDL_BLENDMODE_NONE);
-        SDL_SetRenderDrawColor(_renderer, background.r, background.g, background.b, background.a);
-        SDL_RenderClear(_renderer);
-        SDL_SetRenderDrawBlendMode(_renderer, SDL_BLENDMODE_BLEND);
+        if (depth < kFewestBaseCalls || !_target.BeginBase()) return;
+        SDL_Rect screen{0, 0, _outW, _outH};
+        _target.SetClip(nullptr);
+        _target.Fill(screen, background, false);
         std::optional<SDL_Rect> clip;
         for (size_t i = 0; i < depth; ++i) {
             const DrawOp& op = _ops[i];
             if (!SameClip(op.clip, clip)) {
                 clip = op.clip;
-                SDL_RenderSetClipRect(_renderer, clip ? &*clip : nullptr);
+                _target.SetClip(clip ? &*clip : nullptr);
             }
             Execute(op);
         }
-        SDL_RenderSetClipRect(_renderer, nullptr);
-        SDL_SetRenderTarget(_renderer, nullptr);
-        _base = _baseTexture.get();
+        _target.SetClip(nullptr);
+        _target.EndBase();
+        _hasBase = true;
         _baseCount = depth;
     }
 
     void DropBase() {
-        _base = nullptr;
+        _hasBase = false;
         _baseCount = 0;
         _recentCount = 0;
     }
 
     void Execute(const DrawOp& op) {
-        if (op.texture) {
-            SDL_SetTextureColorMod(op.texture, op.color.r, op.color.g, op.color.b);
-            SDL_SetTextureAlphaMod(op.texture, op.color.a);
-        }
         switch (op.kind) {
             case DrawOp::Kind::Fill:
-                SDL_SetRenderDrawColor(_renderer, op.color.r, op.color.g, op.color.b, op.color.a);
-                SDL_RenderFillRect(_renderer, &op.dst);
+                _target.Fill(op.dst, op.color, true);
                 break;
             case DrawOp::Kind::Copy:
-                SDL_SetTextureBlendMode(op.texture,
-                                        op.opaque && op.color.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-                SDL_RenderCopy(_renderer, op.texture, &op.src, &op.dst);
+                _target.Copy(*op.image, op.src, op.dst, op.color, !(op.image->Opaque() && op.color.a == 255));
                 break;
             case DrawOp::Kind::CopyEx:
-                SDL_SetTextureBlendMode(op.texture, SDL_BLENDMODE_BLEND);
-                SDL_RenderCopyExF(_renderer, op.texture, &op.src, &op.dstF, op.angle, &op.center,
-                                  static_cast<SDL_RendererFlip>(op.flip));
+                _target.CopyEx(*op.image, op.src, op.dstF, op.angle, op.center, static_cast<SDL_RendererFlip>(op.flip),
+                               op.color);
                 break;
             case DrawOp::Kind::Geometry:
-                SDL_RenderGeometry(_renderer, op.texture, op.vertices.data(), static_cast<int>(op.vertices.size()),
-                                   op.indices.data(), static_cast<int>(op.indices.size()));
+                _target.Geometry(op.image, op.vertices.data(), static_cast<int>(op.vertices.size()), op.indices.data(),
+                                 static_cast<int>(op.indices.size()));
                 break;
         }
     }
@@ -935,9 +894,8 @@ private:
         int flip = sampler.baked ? SDL_FLIP_NONE : (flipH ? SDL_FLIP_HORIZONTAL : 0) | (flipV ? SDL_FLIP_VERTICAL : 0);
 
         DrawOp op;
-        op.texture = sampler.tex.texture;
+        op.image = sampler.tex.image;
         op.content = sampler.tex.serial;
-        op.opaque = sampler.tex.opaque;
         op.color = color;
         op.src = src;
         if (place.Straight()) {
@@ -1011,7 +969,7 @@ private:
         };
         DrawOp op;
         op.kind = DrawOp::Kind::Geometry;
-        op.texture = sampler.tex.texture;
+        op.image = sampler.tex.image;
         op.content = sampler.tex.serial;
         op.color = color;
         op.vertices.push_back(vertex(0.5f, 0.5f));
@@ -1043,8 +1001,7 @@ private:
                     t.align, t.grey};
         Tex texture = TextTexture(key);
         if (!texture) return;
-        int tw = 0, th = 0;
-        SDL_QueryTexture(texture.texture, nullptr, nullptr, &tw, &th);
+        int tw = texture.image->Width(), th = texture.image->Height();
 
         // The anchor inside the node's rectangle (just the node's position when it has no size).
         float lx = (0.5f - node.pivot.x) * node.size.x;
@@ -1061,15 +1018,8 @@ private:
         Placement at{anchor, place.angle, place.sx, place.sy};
         if (!OnScreen(at, left, top, w, h)) return;
 
-        // Blits with alpha modulation are slow on a software renderer; a faded copy draws as a plain one.
-        if (alpha < 255 && _software) {
-            if (Tex faded = FadedText(key, alpha, texture)) {
-                texture = faded;
-                alpha = 255;
-            }
-        }
         DrawOp op;
-        op.texture = texture.texture;
+        op.image = texture.image;
         op.content = texture.serial;
         op.color = {255, 255, 255, alpha};
         op.src = {0, 0, tw, th};
@@ -1089,55 +1039,38 @@ private:
         Emit(std::move(op));
     }
 
-    Tex Upload(SDL_Surface* surface) {
-        SDL_Texture* texture = SDL_CreateTextureFromSurface(_renderer, surface);
-        if (!texture) return {};
-        SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
-        SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
-        return {texture, ++_serial, Opaque(surface)};
-    }
-
-    static bool Opaque(SDL_Surface* s) {
-        if (s->format->BytesPerPixel != 4 || s->format->Amask == 0) return false;
-        uint32_t mask = s->format->Amask;
-        for (int y = 0; y < s->h; ++y) {
-            const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s->pixels) + y * s->pitch);
-            for (int x = 0; x < s->w; ++x)
-                if ((row[x] & mask) != mask) return false;
-        }
-        return true;
-    }
+    OwnedTex Upload(SDL_Surface* surface) { return {_target.Upload(surface), ++_serial}; }
 
     // Kept until this frame's calls have been drawn.
-    Tex Transient(Tex t) {
-        _transients.emplace_back(t.texture);
-        return t;
+    Tex Transient(OwnedTex t) {
+        Tex shown = t.Get();
+        _transients.push_back(std::move(t.image));
+        return shown;
     }
 
     Tex Source(const Texture& source) {
         if (Tex t = _sources.Find(source.Id(), _frame)) return t;
-        Tex t = Upload(source.Surface());
-        if (!t) {
+        OwnedTex t = Upload(source.Surface());
+        if (!t.image) {
             if (_failedUploads.insert(source.Id()).second)
                 Log::Error("cannot upload texture {}: {}", source.Key(), SDL_GetError());
             return {};
         }
-        return _sources.Insert(source.Id(), t, _frame);
+        return _sources.Insert(source.Id(), std::move(t), _frame);
     }
 
     // The cached face, or a new one when the same face was asked for within the last second (Settled). A
     // face that keeps changing (a one-off tween) is not kept: untinted it draws scaled from the source;
-    // tinted it gets a face for this draw only, because SDL's blits with colour or alpha modulation are
-    // many times slower than building one.
+    // tinted it gets a face for this draw only.
     Tex Face(const FaceKey& key, const Texture& source) {
         if (Tex t = _faces.Find(key, _frame)) return t;
         bool settled = Settled(_faceRequests, key);
         // Only a face can show grey or slices.
         if (!settled && key.tint == kNoTint && !key.grey && key.border.IsZero()) return {};
         SurfacePtr pixels = ScaleFace(source, key);
-        Tex t = pixels ? Upload(pixels.get()) : Tex{};
-        if (!t) return {};
-        return settled ? _faces.Insert(key, t, _frame) : Transient(t);
+        OwnedTex t = pixels ? Upload(pixels.get()) : OwnedTex{};
+        if (!t.image) return {};
+        return settled ? _faces.Insert(key, std::move(t), _frame) : Transient(std::move(t));
     }
 
     // Whether the same entry was asked for in one of the last frames too, and so is worth keeping: a still
@@ -1153,37 +1086,6 @@ private:
         return false;
     }
 
-    // The text with its opacity baked in: kept when drawn alike in two frames in a row, else made for this
-    // frame only (a fade). Text textures on a software renderer are streaming, so their pixels can be read.
-    Tex FadedText(const TextKey& key, uint8_t alpha, Tex text) {
-        FadedTextKey fadedKey{key, alpha};
-        if (Tex t = _fadedTexts.Find(fadedKey, _frame)) return t;
-        bool settled = Settled(_fadeRequests, fadedKey);
-        void* pixels = nullptr;
-        int pitch = 0, w = 0, h = 0;
-        uint32_t format = 0;
-        SDL_QueryTexture(text.texture, &format, nullptr, &w, &h);
-        if (SDL_LockTexture(text.texture, nullptr, &pixels, &pitch) != 0) return {};
-        SurfacePtr copy(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, format));
-        if (copy) {
-            SDL_PixelFormat* f = copy->format;
-            uint8_t table[256];
-            for (uint32_t v = 0; v < 256; ++v) table[v] = static_cast<uint8_t>(MulDiv255(v, alpha));
-            for (int y = 0; y < h; ++y) {
-                const auto* from = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(pixels) + y * pitch);
-                auto* to = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(copy->pixels) + y * copy->pitch);
-                for (int x = 0; x < w; ++x) {
-                    uint32_t a = (from[x] & f->Amask) >> f->Ashift;
-                    to[x] = (from[x] & ~f->Amask) | (uint32_t{table[a]} << f->Ashift);
-                }
-            }
-        }
-        SDL_UnlockTexture(text.texture);
-        Tex t = copy ? Upload(copy.get()) : Tex{};
-        if (!t) return {};
-        return settled ? _fadedTexts.Insert(fadedKey, t, _frame) : Transient(t);
-    }
-
     Tex TextTexture(const TextKey& key) {
         if (Tex t = _texts.Find(key, _frame)) return t;
         TextStyle style;
@@ -1196,42 +1098,24 @@ private:
         style.align = key.align;
         SurfacePtr pixels = _text.Render(key.text, style);
         if (pixels && key.grey) Desaturate(pixels.get());
-        Tex t = pixels ? (_software ? UploadReadable(pixels.get()) : Upload(pixels.get())) : Tex{};
-        return t ? _texts.Insert(key, t, _frame) : Tex{};
+        OwnedTex t = pixels ? Upload(pixels.get()) : OwnedTex{};
+        return t.image ? _texts.Insert(key, std::move(t), _frame) : Tex{};
     }
 
-    // A texture whose pixels can be locked and read back (a streaming one).
-    Tex UploadReadable(SDL_Surface* surface) {
-        SDL_Texture* texture =
-            SDL_CreateTexture(_renderer, surface->format->format, SDL_TEXTUREACCESS_STREAMING, surface->w, surface->h);
-        if (!texture) return Upload(surface);
-        if (SDL_UpdateTexture(texture, nullptr, surface->pixels, surface->pitch) != 0) {
-            SDL_DestroyTexture(texture);
-            return Upload(surface);
-        }
-        SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
-        SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
-        return {texture, ++_serial};
-    }
-
-    SDL_Renderer* _renderer;
-    bool _software;
+    DrawTarget& _target;
     TextRenderer _text;
     TextureCache<uint64_t> _sources{SIZE_MAX};
     TextureCache<FaceKey, FaceKeyHash> _faces{kFaceBudget};
     TextureCache<TextKey, TextKeyHash> _texts{kTextBudget};
-    TextureCache<FadedTextKey, FadedTextKeyHash> _fadedTexts{kTextBudget};
     std::unordered_map<FaceKey, uint64_t, FaceKeyHash> _faceRequests;
-    std::unordered_map<FadedTextKey, uint64_t, FadedTextKeyHash> _fadeRequests;
     std::unordered_set<uint64_t> _failedUploads;
     std::vector<DrawItem> _items;
     std::optional<SDL_Rect> _clip;  // of the item being turned into calls
     std::vector<DrawOp> _ops, _lastOps;
-    std::vector<TexturePtr> _transients;
+    std::vector<std::unique_ptr<TargetImage>> _transients;
     uint64_t _serial = 0;
     Damage _damage;
-    TexturePtr _baseTexture;
-    SDL_Texture* _base = nullptr;  // _baseTexture while it holds the first _baseCount calls of the frame
+    bool _hasBase = false;  // the target's base layer holds the first _baseCount calls of the frame
     size_t _baseCount = 0;
     std::array<size_t, 10> _recentHeads{};  // unchanged leading calls of the last frames since the base was dropped
     size_t _recentCount = 0;
@@ -1242,9 +1126,9 @@ private:
     int _outW = 0, _outH = 0;
 };
 
-SceneRenderer::SceneRenderer(SDL_Renderer* renderer, const std::filesystem::path& regularFont,
+SceneRenderer::SceneRenderer(DrawTarget& target, const std::filesystem::path& regularFont,
                              const std::filesystem::path& boldFont)
-    : _impl(std::make_unique<Impl>(renderer, regularFont, boldFont)) {}
+    : _impl(std::make_unique<Impl>(target, regularFont, boldFont)) {}
 
 SceneRenderer::~SceneRenderer() = default;
 

@@ -1,0 +1,277 @@
+#include "engine/platform/SoftwareCanvas.h"
+
+#include "engine/platform/CanvasKernels.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <stdexcept>
+
+namespace pm {
+namespace {
+
+using canvas::Modulation;
+
+class CanvasImage final : public TargetImage {
+public:
+    CanvasImage(int w, int h, bool opaque, std::vector<uint32_t> pixels)
+        : TargetImage(w, h, opaque), pixels(std::move(pixels)) {}
+    const uint32_t* Row(int y) const { return pixels.data() + static_cast<size_t>(y) * Width(); }
+    std::vector<uint32_t> pixels;
+};
+
+const CanvasImage& Pixels(const TargetImage& image) { return static_cast<const CanvasImage&>(image); }
+
+bool Intersect(const SDL_Rect& a, const SDL_Rect& b, SDL_Rect& out) {
+    int l = std::max(a.x, b.x), t = std::max(a.y, b.y);
+    int r = std::min(a.x + a.w, b.x + b.w), bottom = std::min(a.y + a.h, b.y + b.h);
+    out = {l, t, r - l, bottom - t};
+    return r > l && bottom > t;
+}
+
+bool White(SDL_Color c) { return (c.r & c.g & c.b) == 255; }
+
+}  // namespace
+
+SoftwareCanvas::SoftwareCanvas(int width, int height) : _width(width), _height(height) {
+    if (width <= 0 || height <= 0) throw std::invalid_argument("a canvas needs a positive size");
+    _frame.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
+    _clip = {0, 0, width, height};
+}
+
+std::unique_ptr<TargetImage> SoftwareCanvas::Upload(SDL_Surface* surface) {
+    SDL_Surface* rgba = surface->format->format == SDL_PIXELFORMAT_RGBA32
+                            ? surface
+                            : SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0);
+    if (!rgba) return nullptr;
+    if (SDL_MUSTLOCK(rgba)) SDL_LockSurface(rgba);
+    std::vector<uint32_t> pixels(static_cast<size_t>(rgba->w) * static_cast<size_t>(rgba->h));
+    bool opaque = true;
+    for (int y = 0; y < rgba->h; ++y) {
+        const auto* from = static_cast<const uint8_t*>(rgba->pixels) + static_cast<ptrdiff_t>(y) * rgba->pitch;
+        uint32_t* to = pixels.data() + static_cast<size_t>(y) * rgba->w;
+        for (int x = 0; x < rgba->w; ++x, from += 4) {
+            to[x] = canvas::Premultiply(from[0], from[1], from[2], from[3]);
+            opaque = opaque && from[3] == 255;
+        }
+    }
+    if (SDL_MUSTLOCK(rgba)) SDL_UnlockSurface(rgba);
+    int w = rgba->w, h = rgba->h;
+    if (rgba != surface) SDL_FreeSurface(rgba);
+    return std::make_unique<CanvasImage>(w, h, opaque, std::move(pixels));
+}
+
+void SoftwareCanvas::SetClip(const SDL_Rect* clip) {
+    SDL_Rect all{0, 0, _width, _height};
+    if (!clip) {
+        _clip = all;
+    } else if (!Intersect(*clip, all, _clip)) {
+        _clip = {0, 0, 0, 0};
+    }
+}
+
+void SoftwareCanvas::Fill(const SDL_Rect& rect, SDL_Color color, bool blend) {
+    SDL_Rect r;
+    if (!Intersect(rect, _clip, r)) return;
+    uint32_t c = canvas::Premultiply(color.r, color.g, color.b, color.a);
+    if (blend && color.a == 0) return;
+    for (int y = r.y; y < r.y + r.h; ++y) {
+        if (blend && color.a < 255) {
+            canvas::BlendFillRow(TargetRow(y) + r.x, r.w, c);
+        } else {
+            canvas::FillRow(TargetRow(y) + r.x, r.w, c);
+        }
+    }
+}
+
+void SoftwareCanvas::Copy(const TargetImage& image, const SDL_Rect& src, const SDL_Rect& dst, SDL_Color mod,
+                          bool blend) {
+    if (src.w <= 0 || src.h <= 0 || dst.w <= 0 || dst.h <= 0 || (blend && mod.a == 0)) return;
+    if (src.w != dst.w || src.h != dst.h) {
+        CopyEx(image, src, {static_cast<float>(dst.x), static_cast<float>(dst.y), static_cast<float>(dst.w),
+                            static_cast<float>(dst.h)},
+               0, {0, 0}, SDL_FLIP_NONE, mod);
+        return;
+    }
+    const CanvasImage& img = Pixels(image);
+    SDL_Rect from;
+    if (!Intersect(src, {0, 0, img.Width(), img.Height()}, from)) return;
+    // 1:1: the part of the source inside the image and the clip.
+    SDL_Rect to{dst.x + (from.x - src.x), dst.y + (from.y - src.y), from.w, from.h}, r;
+    if (!Intersect(to, _clip, r)) return;
+    int sx = from.x + (r.x - to.x), sy = from.y + (r.y - to.y);
+    Modulation m = canvas::ModulationOf(mod.r, mod.g, mod.b, blend ? mod.a : 255);
+    bool plain = White(mod) && (mod.a == 255 || !blend);
+    bool straight = !blend || (img.Opaque() && mod.a == 255);
+    for (int y = 0; y < r.h; ++y) {
+        uint32_t* d = TargetRow(r.y + y) + r.x;
+        const uint32_t* s = img.Row(sy + y) + sx;
+        if (straight && plain) {
+            std::copy_n(s, r.w, d);
+        } else if (straight) {
+            canvas::ModulatedRow(d, s, r.w, m);
+        } else if (m.Identity()) {
+            canvas::BlendRow(d, s, r.w);
+        } else {
+            canvas::BlendModulatedRow(d, s, r.w, m);
+        }
+    }
+}
+
+void SoftwareCanvas::CopyEx(const TargetImage& image, const SDL_Rect& src, const SDL_FRect& dst, double angle,
+                            SDL_FPoint center, SDL_RendererFlip flip, SDL_Color mod) {
+    const CanvasImage& img = Pixels(image);
+    SDL_Rect from;
+    if (!Intersect(src, {0, 0, img.Width(), img.Height()}, from)) return;
+    if (!(dst.w > 0) || !(dst.h > 0) || mod.a == 0) return;
+    // Screen to the image's own axes: p -> (p - pivot) turned back by the angle, then back from the pivot.
+    double rad = angle * std::numbers::pi / 180.0;
+    auto cs = static_cast<float>(std::cos(rad)), sn = static_cast<float>(std::sin(rad));
+    float px = dst.x + center.x, py = dst.y + center.y;
+    // Local position (in dst pixels from dst's corner) of screen point (x, y):
+    //   lx = c*(x - px) + s*(y - py) + center.x,   ly = -s*(x - px) + c*(y - py) + center.y
+    float kx = static_cast<float>(src.w) / dst.w, ky = static_cast<float>(src.h) / dst.h;
+    bool flipH = (flip & SDL_FLIP_HORIZONTAL) != 0, flipV = (flip & SDL_FLIP_VERTICAL) != 0;
+    // The screen box of the turned rectangle.
+    float left = INFINITY, right = -INFINITY, top = INFINITY, bottom = -INFINITY;
+    for (auto [lx, ly] : {std::pair{0.f, 0.f}, {dst.w, 0.f}, {0.f, dst.h}, {dst.w, dst.h}}) {
+        float ox = lx - center.x, oy = ly - center.y;
+        float x = px + ox * cs - oy * sn, y = py + ox * sn + oy * cs;
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+    }
+    SDL_Rect box{static_cast<int>(std::floor(left)), static_cast<int>(std::floor(top)), 0, 0}, r;
+    box.w = static_cast<int>(std::ceil(right)) - box.x;
+    box.h = static_cast<int>(std::ceil(bottom)) - box.y;
+    if (!Intersect(box, _clip, r)) return;
+    Modulation m = canvas::ModulationOf(mod.r, mod.g, mod.b, mod.a);
+    bool identity = m.Identity();
+    int x0 = from.x, y0 = from.y, x1 = from.x + from.w, y1 = from.y + from.h;
+    for (int y = r.y; y < r.y + r.h; ++y) {
+        float cy = y + 0.5f - py;
+        // lx and ly at the row's first pixel centre, and their steps along the row.
+        float fx = r.x + 0.5f - px;
+        float lx = cs * fx + sn * cy + center.x, ly = -sn * fx + cs * cy + center.y;
+        uint32_t* d = TargetRow(y);
+        for (int x = r.x; x < r.x + r.w; ++x, lx += cs, ly -= sn) {
+            if (lx < 0 || ly < 0 || lx >= dst.w || ly >= dst.h) continue;
+            float ix = flipH ? dst.w - lx : lx, iy = flipV ? dst.h - ly : ly;
+            uint32_t s = canvas::Bilinear(img.pixels.data(), img.Width(), x0, y0, x1, y1, src.x + ix * kx,
+                                          src.y + iy * ky);
+            if (!identity) s = canvas::Modulate(s, m);
+            d[x] = canvas::Over(s, d[x]);
+        }
+    }
+}
+
+void SoftwareCanvas::Geometry(const TargetImage* image, const SDL_Vertex* vertices, int count, const int* indices,
+                              int indexCount) {
+    auto at = [&](int i) -> const SDL_Vertex* {
+        int k = indices ? indices[i] : i;
+        return k >= 0 && k < count ? &vertices[k] : nullptr;
+    };
+    int n = indices ? indexCount : count;
+    for (int i = 0; i + 2 < n; i += 3) {
+        const SDL_Vertex *a = at(i), *b = at(i + 1), *c = at(i + 2);
+        if (a && b && c) Triangle(image, *a, *b, *c);
+    }
+}
+
+void SoftwareCanvas::Triangle(const TargetImage* image, const SDL_Vertex& va, const SDL_Vertex& vb,
+                              const SDL_Vertex& vc) {
+    const SDL_Vertex* v[3] = {&va, &vb, &vc};
+    auto edge = [](const SDL_FPoint& a, const SDL_FPoint& b, float x, float y) {
+        return (b.x - a.x) * (y - a.y) - (b.y - a.y) * (x - a.x);
+    };
+    float area = edge(v[0]->position, v[1]->position, v[2]->position.x, v[2]->position.y);
+    if (area == 0) return;
+    // Clockwise on screen (y down) from here on.
+    if (area < 0) {
+        std::swap(v[1], v[2]);
+        area = -area;
+    }
+    float left = INFINITY, right = -INFINITY, top = INFINITY, bottom = -INFINITY;
+    for (const SDL_Vertex* p : v) {
+        left = std::min(left, p->position.x);
+        right = std::max(right, p->position.x);
+        top = std::min(top, p->position.y);
+        bottom = std::max(bottom, p->position.y);
+    }
+    SDL_Rect box{static_cast<int>(std::floor(left)), static_cast<int>(std::floor(top)), 0, 0}, r;
+    box.w = static_cast<int>(std::ceil(right)) - box.x;
+    box.h = static_cast<int>(std::ceil(bottom)) - box.y;
+    if (!Intersect(box, _clip, r)) return;
+    // A pixel centre on an edge belongs to the triangle on the edge's top or left side only, so triangles
+    // sharing an edge draw each of its pixels once.
+    bool owns[3];
+    for (int e = 0; e < 3; ++e) {
+        const SDL_FPoint &a = v[(e + 1) % 3]->position, &b = v[(e + 2) % 3]->position;
+        float dx = b.x - a.x, dy = b.y - a.y;
+        owns[e] = dy < 0 || (dy == 0 && dx > 0);
+    }
+    const CanvasImage* img = image ? &Pixels(*image) : nullptr;
+    for (int y = r.y; y < r.y + r.h; ++y) {
+        float cy = y + 0.5f;
+        uint32_t* d = TargetRow(y);
+        for (int x = r.x; x < r.x + r.w; ++x) {
+            float cx = x + 0.5f;
+            float w[3];
+            bool inside = true;
+            for (int e = 0; e < 3 && inside; ++e) {
+                w[e] = edge(v[(e + 1) % 3]->position, v[(e + 2) % 3]->position, cx, cy);
+                inside = w[e] > 0 || (w[e] == 0 && owns[e]);
+            }
+            if (!inside) continue;
+            float b0 = w[0] / area, b1 = w[1] / area, b2 = w[2] / area;
+            auto mix = [&](auto get) {
+                float value = b0 * get(*v[0]) + b1 * get(*v[1]) + b2 * get(*v[2]);
+                return static_cast<uint8_t>(std::clamp(value + 0.5f, 0.f, 255.f));
+            };
+            uint8_t cr = mix([](const SDL_Vertex& p) { return static_cast<float>(p.color.r); });
+            uint8_t cg = mix([](const SDL_Vertex& p) { return static_cast<float>(p.color.g); });
+            uint8_t cb = mix([](const SDL_Vertex& p) { return static_cast<float>(p.color.b); });
+            uint8_t ca = mix([](const SDL_Vertex& p) { return static_cast<float>(p.color.a); });
+            uint32_t s;
+            if (img) {
+                float u = b0 * v[0]->tex_coord.x + b1 * v[1]->tex_coord.x + b2 * v[2]->tex_coord.x;
+                float t = b0 * v[0]->tex_coord.y + b1 * v[1]->tex_coord.y + b2 * v[2]->tex_coord.y;
+                int tx = std::clamp(static_cast<int>(u * img->Width()), 0, img->Width() - 1);
+                int ty = std::clamp(static_cast<int>(t * img->Height()), 0, img->Height() - 1);
+                s = canvas::Modulate(img->Row(ty)[tx], canvas::ModulationOf(cr, cg, cb, ca));
+            } else {
+                s = canvas::Premultiply(cr, cg, cb, ca);
+            }
+            d[x] = canvas::Over(s, d[x]);
+        }
+    }
+}
+
+bool SoftwareCanvas::BeginBase() {
+    _base.resize(_frame.size());
+    _target = &_base;
+    return true;
+}
+
+void SoftwareCanvas::EndBase() { _target = &_frame; }
+
+void SoftwareCanvas::CopyBase(const SDL_Rect& rect) {
+    SDL_Rect r;
+    if (_base.size() != _frame.size() || !Intersect(rect, _clip, r)) return;
+    for (int y = r.y; y < r.y + r.h; ++y) {
+        const uint32_t* s = _base.data() + static_cast<size_t>(y) * _width + r.x;
+        std::copy_n(s, r.w, TargetRow(y) + r.x);
+    }
+}
+
+SDL_Color SoftwareCanvas::Pixel(int x, int y) const {
+    if (x < 0 || y < 0 || x >= _width || y >= _height) return {0, 0, 0, 0};
+    uint8_t c[4];
+    canvas::Unpremultiply(Row(y)[x], c);
+    return {c[0], c[1], c[2], c[3]};
+}
+
+}  // namespace pm
