@@ -2,6 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace pm::canvas {
 
@@ -23,18 +28,84 @@ void Unpremultiply(uint32_t p, uint8_t out[4]) {
 
 void FillRow(uint32_t* d, int n, uint32_t color) { std::fill(d, d + n, color); }
 
+#if defined(__SSE2__)
+namespace {
+
+// Four pixels at a time in 16-bit lanes, with the same rounding as ScalePixel and Over.
+inline __m128i Div255(__m128i v) {
+    v = _mm_add_epi16(v, _mm_set1_epi16(128));
+    return _mm_srli_epi16(_mm_add_epi16(v, _mm_srli_epi16(v, 8)), 8);
+}
+
+// Each pixel's channels times the 16-bit factors (two pixels' worth in `lo` and `hi`) / 255.
+inline __m128i Scale4(__m128i p, __m128i lo, __m128i hi) {
+    const __m128i zero = _mm_setzero_si128();
+    __m128i a = Div255(_mm_mullo_epi16(_mm_unpacklo_epi8(p, zero), lo));
+    __m128i b = Div255(_mm_mullo_epi16(_mm_unpackhi_epi8(p, zero), hi));
+    return _mm_packus_epi16(a, b);
+}
+
+inline __m128i Over4(__m128i s, __m128i d) {
+    // 255 - alpha, in both 16-bit halves of each pixel's 32 bits, then spread over its four channels.
+    __m128i keep = _mm_sub_epi32(_mm_set1_epi32(255), _mm_srli_epi32(s, 24));
+    keep = _mm_or_si128(keep, _mm_slli_epi32(keep, 16));
+    return _mm_add_epi8(s, Scale4(d, _mm_unpacklo_epi32(keep, keep), _mm_unpackhi_epi32(keep, keep)));
+}
+
+}  // namespace
+#endif
+
 void BlendFillRow(uint32_t* __restrict d, int n, uint32_t color) {
     uint32_t keep = 255 - (color >> 24);
-    for (int i = 0; i < n; ++i) d[i] = color + ScalePixel(d[i], keep);
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i s = _mm_set1_epi32(static_cast<int>(color));
+    const __m128i k = _mm_set1_epi16(static_cast<short>(keep));
+    for (; i + 4 <= n; i += 4) {
+        auto* at = reinterpret_cast<__m128i*>(d + i);
+        _mm_storeu_si128(at, _mm_add_epi8(s, Scale4(_mm_loadu_si128(at), k, k)));
+    }
+#endif
+    for (; i < n; ++i) d[i] = color + ScalePixel(d[i], keep);
 }
 
 void BlendRow(uint32_t* __restrict d, const uint32_t* __restrict s, int n) {
-    for (int i = 0; i < n; ++i) d[i] = Over(s[i], d[i]);
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xff000000u));
+    for (; i + 4 <= n; i += 4) {
+        __m128i src = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        // Wholly transparent pixels leave the frame as it is; wholly opaque ones replace it.
+        int opaque = _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(src, alpha), alpha));
+        if (opaque == 0xffff) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), src);
+            continue;
+        }
+        int clear = _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(src, alpha), _mm_setzero_si128()));
+        if (clear == 0xffff) continue;
+        auto* at = reinterpret_cast<__m128i*>(d + i);
+        _mm_storeu_si128(at, Over4(src, _mm_loadu_si128(at)));
+    }
+#endif
+    for (; i < n; ++i) d[i] = Over(s[i], d[i]);
 }
 
 void BlendModulatedRow(uint32_t* __restrict d, const uint32_t* __restrict s, int n, const Modulation& m) {
     const Modulation k = m;
-    for (int i = 0; i < n; ++i) d[i] = Over(Modulate(s[i], k), d[i]);
+    int i = 0;
+#if defined(__SSE2__)
+    // Bytes in memory are B, G, R, A.
+    const __m128i factors =
+        _mm_setr_epi16(static_cast<short>(k.b), static_cast<short>(k.g), static_cast<short>(k.r),
+                       static_cast<short>(k.a), static_cast<short>(k.b), static_cast<short>(k.g),
+                       static_cast<short>(k.r), static_cast<short>(k.a));
+    for (; i + 4 <= n; i += 4) {
+        __m128i src = Scale4(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)), factors, factors);
+        auto* at = reinterpret_cast<__m128i*>(d + i);
+        _mm_storeu_si128(at, Over4(src, _mm_loadu_si128(at)));
+    }
+#endif
+    for (; i < n; ++i) d[i] = Over(Modulate(s[i], k), d[i]);
 }
 
 void ModulatedRow(uint32_t* __restrict d, const uint32_t* __restrict s, int n, const Modulation& m) {
