@@ -113,28 +113,31 @@ void ModulatedRow(uint32_t* __restrict d, const uint32_t* __restrict s, int n, c
     for (int i = 0; i < n; ++i) d[i] = Modulate(s[i], k);
 }
 
-namespace {
-
-// Between two pixels by f / 256.
-inline uint32_t Lerp(uint32_t a, uint32_t b, uint32_t f) {
-    uint32_t g = 256 - f;
-    uint32_t rb = (((a & 0x00ff00ffu) * g + (b & 0x00ff00ffu) * f) >> 8) & 0x00ff00ffu;
-    uint32_t ag = (((a >> 8) & 0x00ff00ffu) * g + ((b >> 8) & 0x00ff00ffu) * f) & 0xff00ff00u;
-    return rb | ag;
-}
-
-}  // namespace
-
-uint32_t Bilinear(const uint32_t* pixels, int stride, int x0, int y0, int x1, int y1, float u, float v) {
-    float tx = u - 0.5f, ty = v - 0.5f;
-    float fx = std::floor(tx), fy = std::floor(ty);
-    int ix = static_cast<int>(fx), iy = static_cast<int>(fy);
-    auto wx = static_cast<uint32_t>((tx - fx) * 256.f), wy = static_cast<uint32_t>((ty - fy) * 256.f);
-    int ax = std::clamp(ix, x0, x1 - 1), bx = std::clamp(ix + 1, x0, x1 - 1);
-    int ay = std::clamp(iy, y0, y1 - 1), by = std::clamp(iy + 1, y0, y1 - 1);
-    const uint32_t* top = pixels + static_cast<ptrdiff_t>(ay) * stride;
-    const uint32_t* bottom = pixels + static_cast<ptrdiff_t>(by) * stride;
-    return Lerp(Lerp(top[ax], top[bx], wx), Lerp(bottom[ax], bottom[bx], wx), wy);
+void SampleRow(const SampleLine& line, uint32_t* out, int n) {
+    const SampleLine l = line;
+    int32_t u = l.u, v = l.v;
+    if (l.dv == 0) {
+        // Straight along a row of the image (no turn): the two source rows are the same for every sample.
+        int iy = v >> 16;
+        auto wy = static_cast<uint32_t>((v >> 8) & 0xff);
+        const uint32_t* top = l.pixels + static_cast<ptrdiff_t>(std::clamp(iy, l.y0, l.y1 - 1)) * l.stride;
+        const uint32_t* bottom = l.pixels + static_cast<ptrdiff_t>(std::clamp(iy + 1, l.y0, l.y1 - 1)) * l.stride;
+        for (int i = 0; i < n; ++i, u += l.du) {
+            int ix = u >> 16;
+            auto wx = static_cast<uint32_t>((u >> 8) & 0xff);
+            int ax = std::clamp(ix, l.x0, l.x1 - 1), bx = std::clamp(ix + 1, l.x0, l.x1 - 1);
+            out[i] = Lerp(Lerp(top[ax], top[bx], wx), Lerp(bottom[ax], bottom[bx], wx), wy);
+        }
+        return;
+    }
+    for (int i = 0; i < n; ++i, u += l.du, v += l.dv) {
+        int ix = u >> 16, iy = v >> 16;
+        auto wx = static_cast<uint32_t>((u >> 8) & 0xff), wy = static_cast<uint32_t>((v >> 8) & 0xff);
+        int ax = std::clamp(ix, l.x0, l.x1 - 1), bx = std::clamp(ix + 1, l.x0, l.x1 - 1);
+        const uint32_t* top = l.pixels + static_cast<ptrdiff_t>(std::clamp(iy, l.y0, l.y1 - 1)) * l.stride;
+        const uint32_t* bottom = l.pixels + static_cast<ptrdiff_t>(std::clamp(iy + 1, l.y0, l.y1 - 1)) * l.stride;
+        out[i] = Lerp(Lerp(top[ax], top[bx], wx), Lerp(bottom[ax], bottom[bx], wx), wy);
+    }
 }
 
 }  // namespace pm::canvas

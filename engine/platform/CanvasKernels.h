@@ -45,8 +45,23 @@ void BlendRow(uint32_t* d, const uint32_t* s, int n);
 void BlendModulatedRow(uint32_t* d, const uint32_t* s, int n, const Modulation& m);
 void ModulatedRow(uint32_t* d, const uint32_t* s, int n, const Modulation& m);
 
-// Bilinear sample at (u, v) in source pixels (texel centres at +0.5), clamped to the rectangle [x0, x1) x
-// [y0, y1) of an image with `stride` pixels a row.
-uint32_t Bilinear(const uint32_t* pixels, int stride, int x0, int y0, int x1, int y1, float u, float v);
+// Between two pixels by f / 256.
+inline uint32_t Lerp(uint32_t a, uint32_t b, uint32_t f) {
+    uint32_t g = 256 - f;
+    uint32_t rb = (((a & 0x00ff00ffu) * g + (b & 0x00ff00ffu) * f) >> 8) & 0x00ff00ffu;
+    uint32_t ag = (((a >> 8) & 0x00ff00ffu) * g + ((b >> 8) & 0x00ff00ffu) * f) & 0xff00ff00u;
+    return rb | ag;
+}
+
+// A row of bilinear samples along a line through an image. Coordinates are 16.16 fixed point in source
+// pixels, measured from texel centres; taps outside the rectangle [x0, x1) x [y0, y1) repeat its edge.
+struct SampleLine {
+    const uint32_t* pixels;
+    int stride;
+    int x0, y0, x1, y1;
+    int32_t u, v;    // at the first sample
+    int32_t du, dv;  // per sample
+};
+void SampleRow(const SampleLine& line, uint32_t* out, int n);
 
 }  // namespace pm::canvas

@@ -1060,13 +1060,12 @@ private:
     }
 
     // The cached face, or a new one when the same face was asked for within the last second (Settled). A
-    // face that keeps changing (a one-off tween) is not kept: untinted it draws scaled from the source;
-    // tinted it gets a face for this draw only.
+    // face that keeps changing (a one-off tween, a fade) is not kept: it draws scaled and modulated from the
+    // source, unless grey or sliced, which only a face can show: those get a face for this draw only.
     Tex Face(const FaceKey& key, const Texture& source) {
         if (Tex t = _faces.Find(key, _frame)) return t;
         bool settled = Settled(_faceRequests, key);
-        // Only a face can show grey or slices.
-        if (!settled && key.tint == kNoTint && !key.grey && key.border.IsZero()) return {};
+        if (!settled && !key.grey && key.border.IsZero()) return {};
         SurfacePtr pixels = ScaleFace(source, key);
         OwnedTex t = pixels ? Upload(pixels.get()) : OwnedTex{};
         if (!t.image) return {};

@@ -52,10 +52,14 @@ std::unique_ptr<TargetImage> SoftwareCanvas::Upload(SDL_Surface* surface) {
     for (int y = 0; y < rgba->h; ++y) {
         const auto* from = static_cast<const uint8_t*>(rgba->pixels) + static_cast<ptrdiff_t>(y) * rgba->pitch;
         uint32_t* to = pixels.data() + static_cast<size_t>(y) * rgba->w;
+        uint8_t all = 255;
         for (int x = 0; x < rgba->w; ++x, from += 4) {
-            to[x] = canvas::Premultiply(from[0], from[1], from[2], from[3]);
-            opaque = opaque && from[3] == 255;
+            uint8_t a = from[3];
+            all &= a;
+            uint32_t straight = uint32_t{a} << 24 | uint32_t{from[0]} << 16 | uint32_t{from[1]} << 8 | from[2];
+            to[x] = a == 255 ? straight : a == 0 ? 0 : canvas::Premultiply(from[0], from[1], from[2], a);
         }
+        opaque = opaque && all == 255;
     }
     if (SDL_MUSTLOCK(rgba)) SDL_UnlockSurface(rgba);
     int w = rgba->w, h = rgba->h;
@@ -149,21 +153,40 @@ void SoftwareCanvas::CopyEx(const TargetImage& image, const SDL_Rect& src, const
     box.h = static_cast<int>(std::ceil(bottom)) - box.y;
     if (!Intersect(box, _clip, r)) return;
     Modulation m = canvas::ModulationOf(mod.r, mod.g, mod.b, mod.a);
-    bool identity = m.Identity();
-    int x0 = from.x, y0 = from.y, x1 = from.x + from.w, y1 = from.y + from.h;
+    // Source position of a local position: u = src.x + (flipped lx) * kx, likewise v; both linear in x.
+    float su = flipH ? -kx : kx, sv = flipV ? -ky : ky;
+    float ou = src.x + (flipH ? dst.w * kx : 0.f), ov = src.y + (flipV ? dst.h * ky : 0.f);
+    auto fixed = [](float f) { return static_cast<int32_t>(std::lround(f * 65536.f)); };
+    canvas::SampleLine line{img.pixels.data(), img.Width(), from.x, from.y, from.x + from.w, from.y + from.h, 0, 0,
+                            fixed(su * cs), fixed(-sv * sn)};
+    _row.resize(static_cast<size_t>(r.w));
     for (int y = r.y; y < r.y + r.h; ++y) {
         float cy = y + 0.5f - py;
-        // lx and ly at the row's first pixel centre, and their steps along the row.
+        // The pixel centres of this row whose local position lies inside the rectangle: one run, as the
+        // turned rectangle is convex.
         float fx = r.x + 0.5f - px;
         float lx = cs * fx + sn * cy + center.x, ly = -sn * fx + cs * cy + center.y;
-        uint32_t* d = TargetRow(y);
-        for (int x = r.x; x < r.x + r.w; ++x, lx += cs, ly -= sn) {
-            if (lx < 0 || ly < 0 || lx >= dst.w || ly >= dst.h) continue;
-            float ix = flipH ? dst.w - lx : lx, iy = flipV ? dst.h - ly : ly;
-            uint32_t s = canvas::Bilinear(img.pixels.data(), img.Width(), x0, y0, x1, y1, src.x + ix * kx,
-                                          src.y + iy * ky);
-            if (!identity) s = canvas::Modulate(s, m);
-            d[x] = canvas::Over(s, d[x]);
+        int first = -1, last = -1;
+        for (int i = 0; i < r.w; ++i) {
+            float ax = lx + cs * i, ay = ly - sn * i;
+            if (ax < 0 || ay < 0 || ax >= dst.w || ay >= dst.h) {
+                if (first >= 0) break;
+                continue;
+            }
+            if (first < 0) first = i;
+            last = i;
+        }
+        if (first < 0) continue;
+        float ax = lx + cs * first, ay = ly - sn * first;
+        line.u = fixed(ou + ax * su - 0.5f);
+        line.v = fixed(ov + ay * sv - 0.5f);
+        int n = last - first + 1;
+        canvas::SampleRow(line, _row.data(), n);
+        uint32_t* d = TargetRow(y) + r.x + first;
+        if (m.Identity()) {
+            canvas::BlendRow(d, _row.data(), n);
+        } else {
+            canvas::BlendModulatedRow(d, _row.data(), n, m);
         }
     }
 }

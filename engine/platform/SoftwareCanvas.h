@@ -43,6 +43,7 @@ private:
     int _height;
     std::vector<uint32_t> _frame;
     std::vector<uint32_t> _base;
+    std::vector<uint32_t> _row;  // samples of one row of a scaled or turned copy
     std::vector<uint32_t>* _target = &_frame;  // where calls draw: the frame, or the base layer
     SDL_Rect _clip;                            // always inside the frame
 };
