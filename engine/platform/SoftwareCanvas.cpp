@@ -16,11 +16,28 @@ using canvas::Modulation;
 
 class CanvasImage final : public TargetImage {
 public:
-    CanvasImage(int w, int h, bool opaque, std::vector<uint32_t> pixels)
-        : TargetImage(w, h, opaque), pixels(std::move(pixels)) {}
+    CanvasImage(int w, int h, bool opaque, std::vector<uint32_t> pixels, std::vector<std::pair<int, int>> solid)
+        : TargetImage(w, h, opaque), pixels(std::move(pixels)), solid(std::move(solid)) {}
     const uint32_t* Row(int y) const { return pixels.data() + static_cast<size_t>(y) * Width(); }
     std::vector<uint32_t> pixels;
+    // Per row, the longest run [first, last) of opaque pixels: copied, not blended.
+    std::vector<std::pair<int, int>> solid;
 };
+
+// The longest run of opaque pixels in a row.
+std::pair<int, int> SolidRun(const uint32_t* row, int w) {
+    std::pair<int, int> best{0, 0};
+    for (int x = 0; x < w;) {
+        if (row[x] >> 24 != 255) {
+            ++x;
+            continue;
+        }
+        int start = x;
+        while (x < w && row[x] >> 24 == 255) ++x;
+        if (x - start > best.second - best.first) best = {start, x};
+    }
+    return best;
+}
 
 const CanvasImage& Pixels(const TargetImage& image) { return static_cast<const CanvasImage&>(image); }
 
@@ -64,7 +81,9 @@ std::unique_ptr<TargetImage> SoftwareCanvas::Upload(SDL_Surface* surface) {
     if (SDL_MUSTLOCK(rgba)) SDL_UnlockSurface(rgba);
     int w = rgba->w, h = rgba->h;
     if (rgba != surface) SDL_FreeSurface(rgba);
-    return std::make_unique<CanvasImage>(w, h, opaque, std::move(pixels));
+    std::vector<std::pair<int, int>> solid(static_cast<size_t>(h));
+    for (int y = 0; y < h; ++y) solid[static_cast<size_t>(y)] = SolidRun(pixels.data() + static_cast<size_t>(y) * w, w);
+    return std::make_unique<CanvasImage>(w, h, opaque, std::move(pixels), std::move(solid));
 }
 
 void SoftwareCanvas::SetClip(const SDL_Rect* clip) {
@@ -117,7 +136,12 @@ void SoftwareCanvas::Copy(const TargetImage& image, const SDL_Rect& src, const S
         } else if (straight) {
             canvas::ModulatedRow(d, s, r.w, m);
         } else if (m.Identity()) {
-            canvas::BlendRow(d, s, r.w);
+            // Blended around the row's opaque run, which is copied.
+            auto [first, last] = img.solid[static_cast<size_t>(sy + y)];
+            int a = std::clamp(first - sx, 0, r.w), b = std::clamp(last - sx, a, r.w);
+            canvas::BlendRow(d, s, a);
+            std::copy(s + a, s + b, d + a);
+            canvas::BlendRow(d + b, s + b, r.w - b);
         } else {
             canvas::BlendModulatedRow(d, s, r.w, m);
         }
