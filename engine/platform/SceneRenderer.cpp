@@ -16,7 +16,6 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <numbers>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -28,7 +27,7 @@ namespace pm {
 using namespace render;
 namespace {
 
-// A face or faded text asked for again within this many frames is kept.
+// A face asked for again within this many frames is kept.
 constexpr uint64_t kRequestMemory = 60;
 // Above these sizes the least recently drawn entries go first.
 constexpr size_t kFaceBudget = size_t{64} << 20;

@@ -41,14 +41,32 @@ std::pair<int, int> SolidRun(const uint32_t* row, int w) {
 
 const CanvasImage& Pixels(const TargetImage& image) { return static_cast<const CanvasImage&>(image); }
 
+// In 64 bits, so that rectangles near the ends of int still meet correctly.
 bool Intersect(const SDL_Rect& a, const SDL_Rect& b, SDL_Rect& out) {
-    int l = std::max(a.x, b.x), t = std::max(a.y, b.y);
-    int r = std::min(a.x + a.w, b.x + b.w), bottom = std::min(a.y + a.h, b.y + b.h);
-    out = {l, t, r - l, bottom - t};
-    return r > l && bottom > t;
+    int64_t l = std::max(a.x, b.x), t = std::max(a.y, b.y);
+    int64_t r = std::min(int64_t{a.x} + a.w, int64_t{b.x} + b.w);
+    int64_t bottom = std::min(int64_t{a.y} + a.h, int64_t{b.y} + b.h);
+    if (r <= l || bottom <= t) {
+        out = {0, 0, 0, 0};
+        return false;
+    }
+    out = {static_cast<int>(l), static_cast<int>(t), static_cast<int>(r - l), static_cast<int>(bottom - t)};
+    return true;
 }
 
 bool White(SDL_Color c) { return (c.r & c.g & c.b) == 255; }
+
+// The pixels a float box touches inside the clip; false when none (or the box is not finite).
+bool PixelBox(float left, float top, float right, float bottom, const SDL_Rect& clip, SDL_Rect& out) {
+    if (!std::isfinite(left) || !std::isfinite(top) || !std::isfinite(right) || !std::isfinite(bottom)) return false;
+    auto within = [](float v, int min, int max) {
+        return static_cast<int>(std::clamp(v, static_cast<float>(min), static_cast<float>(max)));
+    };
+    int l = within(std::floor(left), clip.x, clip.x + clip.w), t = within(std::floor(top), clip.y, clip.y + clip.h);
+    int r = within(std::ceil(right), clip.x, clip.x + clip.w), b = within(std::ceil(bottom), clip.y, clip.y + clip.h);
+    out = {l, t, r - l, b - t};
+    return r > l && b > t;
+}
 
 }  // namespace
 
@@ -172,10 +190,8 @@ void SoftwareCanvas::CopyEx(const TargetImage& image, const SDL_Rect& src, const
         top = std::min(top, y);
         bottom = std::max(bottom, y);
     }
-    SDL_Rect box{static_cast<int>(std::floor(left)), static_cast<int>(std::floor(top)), 0, 0}, r;
-    box.w = static_cast<int>(std::ceil(right)) - box.x;
-    box.h = static_cast<int>(std::ceil(bottom)) - box.y;
-    if (!Intersect(box, _clip, r)) return;
+    SDL_Rect r;
+    if (!PixelBox(left, top, right, bottom, _clip, r)) return;
     Modulation m = canvas::ModulationOf(mod.r, mod.g, mod.b, mod.a);
     // Source position of a local position: u = src.x + (flipped lx) * kx, likewise v; both linear in x.
     float su = flipH ? -kx : kx, sv = flipV ? -ky : ky;
@@ -248,10 +264,8 @@ void SoftwareCanvas::Triangle(const TargetImage* image, const SDL_Vertex& va, co
         top = std::min(top, p->position.y);
         bottom = std::max(bottom, p->position.y);
     }
-    SDL_Rect box{static_cast<int>(std::floor(left)), static_cast<int>(std::floor(top)), 0, 0}, r;
-    box.w = static_cast<int>(std::ceil(right)) - box.x;
-    box.h = static_cast<int>(std::ceil(bottom)) - box.y;
-    if (!Intersect(box, _clip, r)) return;
+    SDL_Rect r;
+    if (!PixelBox(left, top, right, bottom, _clip, r)) return;
     // A pixel centre on an edge belongs to the triangle on the edge's top or left side only, so triangles
     // sharing an edge draw each of its pixels once.
     bool owns[3];

@@ -204,6 +204,17 @@ INSTANTIATE_TEST_SUITE_P(
                  [](int x, int y) {
                      return Inside(x, y, kBox) && x < 6 ? Over(Paint(x - 3, y - 2), kGround) : kGround;
                  }},
+        CallCase{"FarAndNonFiniteShapesAreClippedOrSkipped",
+                 [](SoftwareCanvas& c, auto& p, auto&) {
+                     c.CopyEx(p, {0, 0, 4, 3}, {NAN, 0, 4, 3}, 0, {0, 0}, SDL_FLIP_NONE, kWhite);
+                     c.CopyEx(p, {0, 0, 4, 3}, {-3e9f, -3e9f, 10, 10}, 45, {5, 5}, SDL_FLIP_NONE, kWhite);
+                     c.Fill({-2000000000, 0, 5, 5}, kBlue, true);
+                     c.Fill({2000000000, 0, 2000000000, 5}, kBlue, true);
+                     SDL_Vertex v[3] = {{{-1e30f, -1e30f}, kBlue, {0, 0}}, {{INFINITY, 0}, kBlue, {0, 0}},
+                                        {{0, 1e30f}, kBlue, {0, 0}}};
+                     c.Geometry(nullptr, v, 3, nullptr, 3);
+                 },
+                 [](int, int) { return kGround; }},
         CallCase{"GeometryBadIndicesAreSkipped",
                  [](SoftwareCanvas& c, auto&, auto&) {
                      SDL_Vertex v[3] = {{{0, 0}, kRed, {0, 0}}, {{9, 0}, kRed, {0, 0}}, {{0, 9}, kRed, {0, 0}}};
