@@ -20,6 +20,9 @@ namespace pm::render {
 
 // Cache entries not drawn in this many frames are released.
 inline constexpr uint64_t kIdleFrames = 90;
+// Idle entries are looked for this often: walking every entry each frame costs more than keeping them a few
+// frames longer.
+inline constexpr uint64_t kSweepFrames = 16;
 
 inline size_t Mix(size_t seed, size_t v) { return seed ^ (v + 0x9e3779b97f4a7c15ull + (seed << 6) + (seed >> 2)); }
 
@@ -116,15 +119,18 @@ public:
         return shown;
     }
 
-    // Drops idle entries, then the least recently drawn ones (never this frame's) while over budget.
+    // Drops idle entries (every kSweepFrames frames), then the least recently drawn ones (never this frame's)
+    // while over budget.
     void Sweep(uint64_t frame) {
-        for (auto it = _entries.begin(); it != _entries.end();) {
-            if (it->second.lastUsed + kIdleFrames >= frame) {
-                ++it;
-                continue;
+        if (frame % kSweepFrames == 0) {
+            for (auto it = _entries.begin(); it != _entries.end();) {
+                if (it->second.lastUsed + kIdleFrames >= frame) {
+                    ++it;
+                    continue;
+                }
+                Release(it->second);
+                it = _entries.erase(it);
             }
-            Release(it->second);
-            it = _entries.erase(it);
         }
         if (_bytes <= _budget) return;
         std::vector<std::pair<uint64_t, Key>> old;

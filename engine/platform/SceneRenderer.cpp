@@ -113,7 +113,8 @@ public:
         _sources.Sweep(_frame);
         _faces.Sweep(_frame);
         _texts.Sweep(_frame);
-        std::erase_if(_faceRequests, [&](const auto& kv) { return kv.second + kRequestMemory < _frame; });
+        if (_frame % kSweepFrames == 0)
+            std::erase_if(_faceRequests, [&](const auto& kv) { return kv.second + kRequestMemory < _frame; });
         _text.EndFrame();
         return _damage;
     }
