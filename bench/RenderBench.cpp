@@ -51,7 +51,7 @@ struct Board {
 
     Board(int w, int h)
         : screen(w, h),
-          renderer(screen.Renderer(), "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+          renderer(screen.Canvas(), "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
                    "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"),
           camera(w, h),
           uiCamera(w, h) {
@@ -78,7 +78,6 @@ struct Board {
     // Whole frames unless told to draw only what changed.
     void Draw(SceneRenderer::Target target = SceneRenderer::Target::Unknown) {
         renderer.Render(world, camera, ui, uiCamera, {0.12f, 0.1f, 0.2f, 1}, target);
-        SDL_RenderFlush(screen.Renderer());
     }
 };
 

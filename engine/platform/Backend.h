@@ -1,12 +1,11 @@
 #pragma once
 // Where frames are shown and input comes from: a real SDL window, or an offscreen headless target.
+#include "engine/platform/DrawTarget.h"
 #include "engine/platform/Pointer.h"
 #include "engine/platform/SceneRenderer.h"
 #include "engine/platform/TextInput.h"
 
 #include <filesystem>
-
-struct SDL_Renderer;
 
 namespace pm {
 
@@ -28,7 +27,8 @@ public:
     // Switches the keyboard's text events (and an on-screen keyboard where there is one) on while a field
     // has focus.
     virtual void SetTextInputActive(bool active) = 0;
-    virtual SDL_Renderer* Renderer() = 0;
+    // What frames are drawn into.
+    virtual DrawTarget& Target() = 0;
     // Whether what was drawn survives Present, so that the next frame need only draw what changed.
     virtual bool KeepsFrame() const = 0;
     // True once after the shown pixels were lost (an exposed window): the next frame is drawn whole.

@@ -41,9 +41,9 @@ Engine::Engine(const EngineOptions& options)
     } else {
         _backend = std::make_unique<SdlBackend>(options.title, options.width, options.height, options.renderer);
         // The window shows the game's background at once, before sounds and the game load.
-        SDL_Renderer* r = _backend->Renderer();
-        SDL_SetRenderDrawColor(r, ToByte(_clearColor.r), ToByte(_clearColor.g), ToByte(_clearColor.b), 255);
-        SDL_RenderClear(r);
+        DrawTarget& target = _backend->Target();
+        target.Fill({0, 0, target.Width(), target.Height()},
+                    {ToByte(_clearColor.r), ToByte(_clearColor.g), ToByte(_clearColor.b), 255}, false);
         Shown({{{0, 0, _backend->Width(), _backend->Height()}}, true});
     }
     // Pictures and fonts are first needed after that frame.
@@ -76,7 +76,7 @@ Engine::Engine(const EngineOptions& options)
     _roots = std::make_unique<SceneRoots>(SceneRoots{*_world, *_ui, *_camera, *_uiCamera});
     _vibration = std::make_unique<Vibration>(*_camera, _tweener);
     _uiInput = std::make_unique<UiInput>(*_ui, *_uiCamera);
-    _renderer = std::make_unique<SceneRenderer>(_backend->Renderer(), _assets->FontPath(false), _assets->FontPath(true));
+    _renderer = std::make_unique<SceneRenderer>(_backend->Target(), _assets->FontPath(false), _assets->FontPath(true));
     // Sprite fonts stay loaded for the run: each is asked for once and then kept by the renderer.
     _renderer->SetSpriteFontResolver([a = _assets.get()](const std::string& key) { return a->LoadAtlas(key); });
 }

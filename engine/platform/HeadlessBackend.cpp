@@ -2,6 +2,6 @@
 
 namespace pm {
 
-void HeadlessBackend::SaveScreenshot(const std::filesystem::path& file) { _target.SavePng(file); }
+void HeadlessBackend::SaveScreenshot(const std::filesystem::path& file) { _frame.SavePng(file); }
 
 }  // namespace pm

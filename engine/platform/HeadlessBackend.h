@@ -7,25 +7,25 @@ namespace pm {
 
 class HeadlessBackend final : public Backend {
 public:
-    HeadlessBackend(int width, int height) : _target(width, height) {}
+    HeadlessBackend(int width, int height) : _frame(width, height) {}
 
     bool Headless() const override { return true; }
-    int Width() const override { return _target.Width(); }
-    int Height() const override { return _target.Height(); }
+    int Width() const override { return _frame.Width(); }
+    int Height() const override { return _frame.Height(); }
     // Input comes from callers of the Pointer and the TextInput directly; there is nothing to pump.
     Pumped PumpEvents(Pointer&, TextInput&) override { return {}; }
     // Virtual time never waits.
     void WaitForEvent(double) override {}
     void SetTextInputActive(bool) override {}
-    SDL_Renderer* Renderer() override { return _target.Renderer(); }
+    DrawTarget& Target() override { return _frame.Canvas(); }
     bool KeepsFrame() const override { return true; }
     bool TakeLostFrame() override { return false; }
     void Present(const SceneRenderer::Damage&) override {}
     void SaveScreenshot(const std::filesystem::path& file) override;
-    const Offscreen& Target() const { return _target; }
+    const Offscreen& Frame() const { return _frame; }
 
 private:
-    Offscreen _target;
+    Offscreen _frame;
 };
 
 }  // namespace pm

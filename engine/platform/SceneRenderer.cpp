@@ -1,6 +1,11 @@
 #include "engine/platform/SceneRenderer.h"
 
 #include "engine/core/Log.h"
+#include "engine/platform/DrawOps.h"
+#include "engine/platform/DrawTarget.h"
+#include "engine/platform/FaceBaking.h"
+#include "engine/platform/ImagePlacement.h"
+#include "engine/platform/SceneCaches.h"
 #include "engine/platform/TextRenderer.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/Node.h"
@@ -11,7 +16,6 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <numbers>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -20,11 +24,10 @@
 #include <vector>
 
 namespace pm {
+using namespace render;
 namespace {
 
-// Cache entries not drawn in this many frames are released.
-constexpr uint64_t kIdleFrames = 90;
-// A face or faded text asked for again within this many frames is kept.
+// A face asked for again within this many frames is kept.
 constexpr uint64_t kRequestMemory = 60;
 // Above these sizes the least recently drawn entries go first.
 constexpr size_t kFaceBudget = size_t{64} << 20;
@@ -32,365 +35,6 @@ constexpr size_t kTextBudget = size_t{16} << 20;
 // Larger texts are rasterised at this size and scaled up.
 constexpr int kMaxTextPixels = 512;
 constexpr int kMaxFacePixels = 8192;
-constexpr float kStraightDegrees = 0.01f;
-
-constexpr float kPi = std::numbers::pi_v<float>;
-
-size_t Mix(size_t seed, size_t v) { return seed ^ (v + 0x9e3779b97f4a7c15ull + (seed << 6) + (seed >> 2)); }
-
-uint8_t ToByte(float v) { return static_cast<uint8_t>(std::clamp(v, 0.f, 1.f) * 255.f + 0.5f); }
-
-uint32_t PackRgba(Rgba c) {
-    return uint32_t{ToByte(c.r)} << 24 | uint32_t{ToByte(c.g)} << 16 | uint32_t{ToByte(c.b)} << 8 | ToByte(c.a);
-}
-
-struct FaceKey {
-    uint64_t texture;
-    RectI rect;
-    int w, h;
-    bool flipX, flipY;
-    uint32_t tint;  // colour and opacity baked in, RGBA bytes
-    bool grey = false;
-    // Nine-slice borders in source pixels and the face pixels they take; zero for a plain stretch.
-    SliceBorder border{};
-    SliceBorder drawnBorder{};
-    bool operator==(const FaceKey&) const = default;
-};
-
-constexpr uint32_t kNoTint = 0xffffffff;
-
-struct FaceKeyHash {
-    size_t operator()(const FaceKey& k) const {
-        size_t h = std::hash<uint64_t>{}(k.texture);
-        for (int v : {k.rect.x, k.rect.y, k.rect.w, k.rect.h, k.w, k.h,
-                      int{k.flipX} * 4 + int{k.flipY} * 2 + int{k.grey}, k.border.left, k.border.bottom,
-                      k.border.right, k.border.top, k.drawnBorder.left, k.drawnBorder.bottom, k.drawnBorder.right,
-                      k.drawnBorder.top})
-            h = Mix(h, std::hash<int>{}(v));
-        return Mix(h, k.tint);
-    }
-};
-
-struct TextKey {
-    std::string text;
-    int pixelSize;
-    uint32_t rgb;
-    bool bold;
-    int outline;
-    uint32_t outlineColor;
-    TextAlign align;
-    bool grey;
-    bool operator==(const TextKey&) const = default;
-};
-
-struct FadedTextKey {
-    TextKey text;
-    uint8_t alpha;
-    bool operator==(const FadedTextKey&) const = default;
-};
-
-struct TextKeyHash {
-    size_t operator()(const TextKey& k) const {
-        size_t h = std::hash<std::string>{}(k.text);
-        for (size_t v : {size_t(k.pixelSize), size_t(k.rgb), size_t(k.bold), size_t(k.outline), size_t(k.outlineColor),
-                         size_t(k.align), size_t(k.grey)})
-            h = Mix(h, v);
-        return h;
-    }
-};
-
-// A renderer texture and the serial of the pixels it was made with: a texture made later at the same
-// address gets a new serial, so frames compare by what they show.
-struct Tex {
-    SDL_Texture* texture = nullptr;
-    uint64_t serial = 0;
-    bool opaque = false;  // every pixel fully opaque: copied straight, which is faster than blending
-    explicit operator bool() const { return texture != nullptr; }
-};
-
-struct FadedTextKeyHash {
-    size_t operator()(const FadedTextKey& k) const { return Mix(TextKeyHash{}(k.text), k.alpha); }
-};
-
-bool IsSoftware(SDL_Renderer* renderer) {
-    SDL_RendererInfo info;
-    return SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
-}
-
-// Renderer textures by key, each remembering the frame it was last drawn in.
-template <class Key, class Hash = std::hash<Key>>
-class TextureCache {
-public:
-    explicit TextureCache(size_t budget) : _budget(budget) {}
-    ~TextureCache() {
-        for (auto& [key, e] : _entries) SDL_DestroyTexture(e.tex.texture);
-    }
-    TextureCache(const TextureCache&) = delete;
-    TextureCache& operator=(const TextureCache&) = delete;
-
-    Tex Find(const Key& key, uint64_t frame) {
-        auto it = _entries.find(key);
-        if (it == _entries.end()) return {};
-        it->second.lastUsed = frame;
-        return it->second.tex;
-    }
-
-    Tex Insert(const Key& key, Tex tex, uint64_t frame) {
-        int w = 0, h = 0;
-        SDL_QueryTexture(tex.texture, nullptr, nullptr, &w, &h);
-        size_t bytes = static_cast<size_t>(w) * static_cast<size_t>(h) * 4;
-        _entries.insert_or_assign(key, Entry{tex, bytes, frame});
-        _bytes += bytes;
-        return tex;
-    }
-
-    // Drops idle entries, then the least recently drawn ones (never this frame's) while over budget.
-    void Sweep(uint64_t frame) {
-        for (auto it = _entries.begin(); it != _entries.end();) {
-            if (it->second.lastUsed + kIdleFrames >= frame) {
-                ++it;
-                continue;
-            }
-            Release(it->second);
-            it = _entries.erase(it);
-        }
-        if (_bytes <= _budget) return;
-        std::vector<std::pair<uint64_t, Key>> old;
-        for (auto& [key, e] : _entries)
-            if (e.lastUsed < frame) old.emplace_back(e.lastUsed, key);
-        std::sort(old.begin(), old.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
-        for (auto& [used, key] : old) {
-            if (_bytes <= _budget) break;
-            auto it = _entries.find(key);
-            Release(it->second);
-            _entries.erase(it);
-        }
-    }
-
-    void Clear() {
-        for (auto& [key, e] : _entries) Release(e);
-        _entries.clear();
-    }
-
-    size_t Count() const { return _entries.size(); }
-    size_t Bytes() const { return _bytes; }
-
-private:
-    struct Entry {
-        Tex tex;
-        size_t bytes;
-        uint64_t lastUsed;
-    };
-    void Release(Entry& e) {
-        SDL_DestroyTexture(e.tex.texture);
-        _bytes -= e.bytes;
-    }
-
-    std::unordered_map<Key, Entry, Hash> _entries;
-    size_t _bytes = 0;
-    size_t _budget;
-};
-
-// How a tree maps onto the screen: screen = origin + (x, -y) * scale.
-struct Space {
-    Vec2 origin;
-    float scale;
-    bool ui;
-};
-
-// A node's transform on screen: origin in pixels, SDL angle (clockwise degrees) and signed pixels per node
-// unit along its own axes (negative means mirrored).
-struct Placement {
-    Vec2 origin;
-    float angle;
-    float sx, sy;
-
-    bool Straight() const { return std::abs(angle) < kStraightDegrees; }
-    // An offset from the origin given in unrotated screen axes, turned by the angle.
-    Vec2 ToScreen(Vec2 offset) const {
-        if (Straight()) return origin + offset;
-        float r = angle * kPi / 180.f, c = std::cos(r), s = std::sin(r);
-        return {origin.x + offset.x * c - offset.y * s, origin.y + offset.x * s + offset.y * c};
-    }
-};
-
-Placement Place(const Affine& m, const Space& space) {
-    Placement p;
-    p.origin = {space.origin.x + m.tx * space.scale, space.origin.y - m.ty * space.scale};
-    // Rotation from the y axis, so a horizontal squash through zero reads as a mirror, not a half turn.
-    float sy = std::hypot(m.c, m.d);
-    float theta, sx;
-    if (sy > 1e-6f) {
-        theta = std::atan2(-m.c, m.d);
-        sx = m.a * std::cos(theta) + m.b * std::sin(theta);
-    } else {
-        theta = std::atan2(m.b, m.a);
-        sx = std::hypot(m.a, m.b);
-    }
-    // A turn beyond a quarter is drawn as the opposite turn with both axes mirrored: faces bake the flips,
-    // and half turns need no rotation at all.
-    if (std::abs(theta) > kPi / 2 + 1e-4f) {
-        theta -= std::copysign(kPi, theta);
-        sx = -sx;
-        sy = -sy;
-    }
-    p.angle = -theta * 180.f / kPi;
-    p.sx = sx * space.scale;
-    p.sy = sy * space.scale;
-    return p;
-}
-
-bool NonZero(Vec2 v) { return v.x != 0.f || v.y != 0.f; }
-
-RectI FrameRect(const SpriteFrame& f) {
-    int tw = f.texture->Width(), th = f.texture->Height();
-    RectI r = f.rect.w > 0 && f.rect.h > 0 ? f.rect : RectI{0, 0, tw, th};
-    r.x = std::clamp(r.x, 0, tw);
-    r.y = std::clamp(r.y, 0, th);
-    r.w = std::clamp(r.w, 0, tw - r.x);
-    r.h = std::clamp(r.h, 0, th - r.y);
-    return r;
-}
-
-// The draw size of an image in node units.
-Vec2 DrawSize(Vec2 own, const Node& node, const SpriteFrame& frame, bool ui) {
-    if (NonZero(own)) return own;
-    if (ui && NonZero(node.size)) return node.size;
-    if (!frame) return {0, 0};
-    RectI r = FrameRect(frame);
-    if (ui) return {static_cast<float>(r.w), static_cast<float>(r.h)};
-    return {r.w / frame.pixelsPerUnit, r.h / frame.pixelsPerUnit};
-}
-
-struct TextureDeleter {
-    void operator()(SDL_Texture* t) const { SDL_DestroyTexture(t); }
-};
-
-// a * b / 255, rounded, for bytes.
-uint32_t MulDiv255(uint32_t a, uint32_t b) {
-    uint32_t v = a * b + 128;
-    return (v + (v >> 8)) >> 8;
-}
-
-using TexturePtr = std::unique_ptr<SDL_Texture, TextureDeleter>;
-
-// Replaces the colour of each pixel by its luminance (Rec. 601 weights), keeping alpha.
-void DesaturateRow(uint8_t* px, int width) {
-    for (uint8_t* end = px + width * 4; px < end; px += 4) {
-        auto grey = static_cast<uint8_t>((77u * px[0] + 150u * px[1] + 29u * px[2] + 128u) >> 8);
-        px[0] = px[1] = px[2] = grey;
-    }
-}
-
-void Desaturate(SDL_Surface* s) {
-    for (int y = 0; y < s->h; ++y) DesaturateRow(static_cast<uint8_t*>(s->pixels) + y * s->pitch, s->w);
-}
-
-Rgba Desaturated(Rgba c) {
-    float grey = (77.f * c.r + 150.f * c.g + 29.f * c.b) / 256.f;
-    return {grey, grey, grey, c.a};
-}
-
-// Copies a premultiplied region into the face, stretched to `to` (face pixels).
-bool StretchInto(SDL_Surface* src, const RectI& from, SDL_Surface* face, const SDL_Rect& to) {
-    if (from.w <= 0 || from.h <= 0 || to.w <= 0 || to.h <= 0) return true;
-    SurfacePtr piece = PremultipliedRegion(src, from);
-    if (!piece) return false;
-    if (piece->w == to.w && piece->h == to.h) {
-        for (int y = 0; y < to.h; ++y)
-            std::copy_n(static_cast<const uint8_t*>(piece->pixels) + y * piece->pitch, to.w * 4,
-                        static_cast<uint8_t*>(face->pixels) + (to.y + y) * face->pitch + to.x * 4);
-        return true;
-    }
-    return SDL_SoftStretchLinear(piece.get(), nullptr, face, &to) == 0;
-}
-
-// The nine pieces of a sliced frame, each stretched on its own so that corners keep their pixels and no
-// piece samples its neighbours.
-bool StretchSliced(SDL_Surface* src, const FaceKey& key, SDL_Surface* face) {
-    const RectI& r = key.rect;
-    const SliceBorder& b = key.border;
-    const SliceBorder& d = key.drawnBorder;
-    // Columns left to right and rows top to bottom, in source and face pixels.
-    const int sx[4] = {r.x, r.x + b.left, r.x + r.w - b.right, r.x + r.w};
-    const int sy[4] = {r.y, r.y + b.top, r.y + r.h - b.bottom, r.y + r.h};
-    const int dx[4] = {0, d.left, key.w - d.right, key.w};
-    const int dy[4] = {0, d.top, key.h - d.bottom, key.h};
-    for (int row = 0; row < 3; ++row) {
-        for (int col = 0; col < 3; ++col) {
-            RectI from{sx[col], sy[row], sx[col + 1] - sx[col], sy[row + 1] - sy[row]};
-            SDL_Rect to{dx[col], dy[row], dx[col + 1] - dx[col], dy[row + 1] - dy[row]};
-            if (!StretchInto(src, from, face, to)) return false;
-        }
-    }
-    return true;
-}
-
-// Scales the frame region with premultiplied alpha, so transparent edges do not bleed dark into the image,
-// then applies tint, grey, and flips.
-SurfacePtr ScaleFace(const Texture& source, const FaceKey& key) {
-    SDL_Surface* src = source.Surface();
-    const RectI& r = key.rect;
-    SurfacePtr face(SDL_CreateRGBSurfaceWithFormat(0, key.w, key.h, 32, SDL_PIXELFORMAT_RGBA32));
-    if (!face) return nullptr;
-    bool sliced = !key.border.IsZero();
-    bool scaled = sliced || key.w != r.w || key.h != r.h;
-    if (sliced) {
-        if (!StretchSliced(src, key, face.get())) return nullptr;
-    } else if (scaled) {
-        SurfacePtr region = PremultipliedRegion(src, r);
-        if (!region || SDL_SoftStretchLinear(region.get(), nullptr, face.get(), nullptr) != 0) return nullptr;
-    } else {
-        for (int y = 0; y < r.h; ++y)
-            std::copy_n(static_cast<const uint8_t*>(src->pixels) + (r.y + y) * src->pitch + r.x * 4, r.w * 4,
-                        static_cast<uint8_t*>(face->pixels) + y * face->pitch);
-    }
-    // Per channel: byte -> byte times the tint.
-    bool tinted = key.tint != kNoTint;
-    uint8_t tintTable[4][256];
-    if (tinted) {
-        for (int c = 0; c < 4; ++c) {
-            uint32_t t = (key.tint >> (24 - 8 * c)) & 0xff;
-            for (uint32_t v = 0; v < 256; ++v) tintTable[c][v] = static_cast<uint8_t>(MulDiv255(v, t));
-        }
-    }
-    for (int y = 0; y < face->h; ++y) {
-        auto* row = static_cast<uint8_t*>(face->pixels) + y * face->pitch;
-        uint8_t* end = row + face->w * 4;
-        if (scaled) {
-            for (uint8_t* px = row; px < end; px += 4) {
-                uint32_t a = px[3];
-                if (a == 0 || a == 255) continue;
-                for (int c = 0; c < 3; ++c) px[c] = static_cast<uint8_t>(std::min(255u, (px[c] * 255u + a / 2) / a));
-            }
-        }
-        if (tinted) {
-            for (uint8_t* px = row; px < end; px += 4) {
-                px[0] = tintTable[0][px[0]];
-                px[1] = tintTable[1][px[1]];
-                px[2] = tintTable[2][px[2]];
-                px[3] = tintTable[3][px[3]];
-            }
-        }
-        if (key.grey) DesaturateRow(row, face->w);
-        if (key.flipX) {
-            auto* pixels = reinterpret_cast<uint32_t*>(row);
-            std::reverse(pixels, pixels + face->w);
-        }
-    }
-    if (key.flipY) {
-        std::vector<uint8_t> tmp(static_cast<size_t>(face->pitch));
-        auto* base = static_cast<uint8_t*>(face->pixels);
-        for (int y = 0; y < face->h / 2; ++y) {
-            uint8_t* a = base + y * face->pitch;
-            uint8_t* b = base + (face->h - 1 - y) * face->pitch;
-            std::copy_n(a, face->pitch, tmp.data());
-            std::copy_n(b, face->pitch, a);
-            std::copy_n(tmp.data(), face->pitch, b);
-        }
-    }
-    return face;
-}
 
 struct DrawItem {
     const Node* node;
@@ -399,11 +43,6 @@ struct DrawItem {
     std::pair<int, int> order;  // (has a sorting order, the order)
     std::optional<SDL_Rect> clip;  // screen pixels, inside scroll views
 };
-
-bool SameClip(const std::optional<SDL_Rect>& a, const std::optional<SDL_Rect>& b) {
-    if (!a || !b) return !a && !b;
-    return a->x == b->x && a->y == b->y && a->w == b->w && a->h == b->h;
-}
 
 // One image to draw: a frame (or a plain colour without one), its size, tint and fill.
 struct ImageJob {
@@ -421,184 +60,18 @@ struct ImageJob {
     float unitsPerPixel = 1.f;  // node units per source pixel, for the border
 };
 
-// The source border fitted into the frame and the face pixels it takes: corners keep their size unless
-// the face is too small for both borders of an axis, which then shrink alike.
-void SliceFace(FaceKey& key, const SliceBorder& border, float pixelsX, float pixelsY) {
-    const RectI& r = key.rect;
-    SliceBorder b;
-    b.left = std::clamp(border.left, 0, r.w);
-    b.right = std::clamp(border.right, 0, r.w - b.left);
-    b.top = std::clamp(border.top, 0, r.h);
-    b.bottom = std::clamp(border.bottom, 0, r.h - b.top);
-    if (b.IsZero()) return;
-    auto fit = [](int first, int second, float pixels, int extent, int& outFirst, int& outSecond) {
-        float a = first * pixels, c = second * pixels;
-        if (a + c > extent) {
-            float shrink = extent / (a + c);
-            a *= shrink;
-            c *= shrink;
-        }
-        outFirst = std::clamp(static_cast<int>(std::lround(a)), 0, extent);
-        outSecond = std::clamp(static_cast<int>(std::lround(c)), 0, extent - outFirst);
-    };
-    SliceBorder d;
-    fit(b.left, b.right, pixelsX, key.w, d.left, d.right);
-    fit(b.top, b.bottom, pixelsY, key.h, d.top, d.bottom);
-    key.border = b;
-    key.drawnBorder = d;
-}
-
-// The axis-aligned screen rectangle covering a UI node's rect.
-SDL_Rect ScreenRect(const Node& node, const Affine& world, const Space& space) {
-    float x0 = -node.pivot.x * node.size.x, x1 = x0 + node.size.x;
-    float y0 = -node.pivot.y * node.size.y, y1 = y0 + node.size.y;
-    float left = INFINITY, right = -INFINITY, top = INFINITY, bottom = -INFINITY;
-    for (Vec2 corner : {Vec2{x0, y0}, Vec2{x1, y0}, Vec2{x0, y1}, Vec2{x1, y1}}) {
-        Vec2 p = world.Apply(corner);
-        float sx = space.origin.x + p.x * space.scale, sy = space.origin.y - p.y * space.scale;
-        left = std::min(left, sx);
-        right = std::max(right, sx);
-        top = std::min(top, sy);
-        bottom = std::max(bottom, sy);
-    }
-    int l = static_cast<int>(std::lround(left)), t = static_cast<int>(std::lround(top));
-    return {l, t, static_cast<int>(std::lround(right)) - l, static_cast<int>(std::lround(bottom)) - t};
-}
-
-bool SameRect(const SDL_Rect& a, const SDL_Rect& b) { return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h; }
-bool SameFRect(const SDL_FRect& a, const SDL_FRect& b) { return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h; }
-bool SameColor(SDL_Color a, SDL_Color b) { return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a; }
-bool SameVertex(const SDL_Vertex& a, const SDL_Vertex& b) {
-    return a.position.x == b.position.x && a.position.y == b.position.y && SameColor(a.color, b.color) &&
-           a.tex_coord.x == b.tex_coord.x && a.tex_coord.y == b.tex_coord.y;
-}
-
-// One drawing call of a frame. The next frame compares its calls with these by what they draw (texture
-// serials, never addresses), so `texture` is only used while the frame is drawn.
-struct DrawOp {
-    enum class Kind : uint8_t { Fill, Copy, CopyEx, Geometry };
-    Kind kind = Kind::Fill;
-    SDL_Texture* texture = nullptr;
-    uint64_t content = 0;
-    bool opaque = false;
-    SDL_Color color{255, 255, 255, 255};  // the fill colour, or the texture's colour and alpha modulation
-    SDL_Rect src{}, dst{};                // Fill (dst), Copy
-    SDL_FRect dstF{};                     // CopyEx
-    double angle = 0;
-    SDL_FPoint center{};
-    int flip = SDL_FLIP_NONE;
-    std::vector<SDL_Vertex> vertices;  // Geometry
-    std::vector<int> indices;
-    std::optional<SDL_Rect> clip;
-    SDL_Rect bounds{};  // screen pixels the call can touch, inside its clip
-
-    bool SameAs(const DrawOp& o) const {
-        if (kind != o.kind || content != o.content || !SameColor(color, o.color) || !SameClip(clip, o.clip))
-            return false;
-        switch (kind) {
-            case Kind::Fill:
-                return SameRect(dst, o.dst);
-            case Kind::Copy:
-                return SameRect(src, o.src) && SameRect(dst, o.dst);
-            case Kind::CopyEx:
-                return SameRect(src, o.src) && SameFRect(dstF, o.dstF) && angle == o.angle &&
-                       center.x == o.center.x && center.y == o.center.y && flip == o.flip;
-            case Kind::Geometry:
-                return indices == o.indices &&
-                       std::equal(vertices.begin(), vertices.end(), o.vertices.begin(), o.vertices.end(), SameVertex);
-        }
-        return false;
-    }
-};
-
-// Pixels a call touches: its exact rectangle when axis-aligned and whole, else its float extent grown by a
-// margin for the rasteriser's rounding.
-SDL_Rect OutsideOf(float left, float top, float right, float bottom) {
-    constexpr int kMargin = 2;
-    int l = static_cast<int>(std::floor(left)) - kMargin, t = static_cast<int>(std::floor(top)) - kMargin;
-    int r = static_cast<int>(std::ceil(right)) + kMargin, b = static_cast<int>(std::ceil(bottom)) + kMargin;
-    return {l, t, r - l, b - t};
-}
-
-SDL_Rect OpBounds(const DrawOp& op) {
-    switch (op.kind) {
-        case DrawOp::Kind::Fill:
-        case DrawOp::Kind::Copy:
-            return op.dst;
-        case DrawOp::Kind::CopyEx: {
-            const SDL_FRect& d = op.dstF;
-            if (op.angle == 0) return OutsideOf(d.x, d.y, d.x + d.w, d.y + d.h);
-            float cx = d.x + op.center.x, cy = d.y + op.center.y;
-            float r = static_cast<float>(op.angle) * kPi / 180.f, c = std::cos(r), sn = std::sin(r);
-            float left = INFINITY, right = -INFINITY, top = INFINITY, bottom = -INFINITY;
-            for (Vec2 p : {Vec2{d.x, d.y}, Vec2{d.x + d.w, d.y}, Vec2{d.x, d.y + d.h}, Vec2{d.x + d.w, d.y + d.h}}) {
-                float x = cx + (p.x - cx) * c - (p.y - cy) * sn, y = cy + (p.x - cx) * sn + (p.y - cy) * c;
-                left = std::min(left, x);
-                right = std::max(right, x);
-                top = std::min(top, y);
-                bottom = std::max(bottom, y);
-            }
-            return OutsideOf(left, top, right, bottom);
-        }
-        case DrawOp::Kind::Geometry: {
-            float left = INFINITY, right = -INFINITY, top = INFINITY, bottom = -INFINITY;
-            for (const SDL_Vertex& v : op.vertices) {
-                left = std::min(left, v.position.x);
-                right = std::max(right, v.position.x);
-                top = std::min(top, v.position.y);
-                bottom = std::max(bottom, v.position.y);
-            }
-            return op.vertices.empty() ? SDL_Rect{0, 0, 0, 0} : OutsideOf(left, top, right, bottom);
-        }
-    }
-    return {0, 0, 0, 0};
-}
-
-int64_t Area(const SDL_Rect& r) { return int64_t{r.w} * r.h; }
-
-SDL_Rect Union(const SDL_Rect& a, const SDL_Rect& b) {
-    SDL_Rect u;
-    SDL_UnionRect(&a, &b, &u);
-    return u;
-}
-
-// Joins rectangles that overlap or whose joint box wastes little, so a frame presents a few rectangles.
-std::vector<SDL_Rect> MergeRects(std::vector<SDL_Rect> rects) {
-    constexpr size_t kMaxRects = 8;
-    bool merged = true;
-    while (merged) {
-        merged = false;
-        for (size_t i = 0; i < rects.size() && !merged; ++i) {
-            for (size_t j = i + 1; j < rects.size(); ++j) {
-                SDL_Rect u = Union(rects[i], rects[j]);
-                if (SDL_HasIntersection(&rects[i], &rects[j]) || Area(u) <= (Area(rects[i]) + Area(rects[j])) * 5 / 4) {
-                    rects[i] = u;
-                    rects.erase(rects.begin() + static_cast<std::ptrdiff_t>(j));
-                    merged = true;
-                    break;
-                }
-            }
-        }
-    }
-    if (rects.size() > kMaxRects) {
-        SDL_Rect all = rects.front();
-        for (const SDL_Rect& r : rects) all = Union(all, r);
-        rects = {all};
-    }
-    return rects;
-}
-
 }  // namespace
 
 class SceneRenderer::Impl {
 public:
-    Impl(SDL_Renderer* renderer, const std::filesystem::path& regular, const std::filesystem::path& bold)
-        : _renderer(renderer), _software(IsSoftware(renderer)), _text(regular, bold) {}
+    Impl(DrawTarget& target, const std::filesystem::path& regular, const std::filesystem::path& bold)
+        : _target(target), _text(regular, bold) {}
 
     const Damage& Render(const Node& worldRoot, const GameCamera& cam, const Node& uiRoot, const UICamera& ui,
                          Rgba clear, Target target) {
         ++_frame;
-        SDL_GetRendererOutputSize(_renderer, &_outW, &_outH);
+        _outW = _target.Width();
+        _outH = _target.Height();
         _ops.clear();
         CollectRoot(worldRoot, {cam.WorldToScreenPoint({0, 0, 0}).XY(), cam.PixelsPerUnit(), false});
         CollectRoot(uiRoot, {ui.CanvasToScreenPoint({0, 0, 0}).XY(), ui.Scale(), true});
@@ -621,7 +94,7 @@ public:
             // Beyond half the screen one pass over it all is cheaper than many clipped ones.
             if (area * 2 > Area(screen)) rects = {screen};
             _damage.whole = rects.size() == 1 && SameRect(rects.front(), screen);
-            if (!sameTarget || target != Target::Kept || !_software) {
+            if (!sameTarget || target != Target::Kept) {
                 DropBase();
             } else {
                 KeepBase(head, background);
@@ -630,7 +103,7 @@ public:
                 DrawRegion(r, background);
                 _damage.rects.push_back({r.x, r.y, r.w, r.h});
             }
-            SDL_RenderSetClipRect(_renderer, nullptr);
+            _target.SetClip(nullptr);
             _drawn = true;
             _lastScreen = screen;
             _lastBackground = background;
@@ -640,24 +113,20 @@ public:
         _sources.Sweep(_frame);
         _faces.Sweep(_frame);
         _texts.Sweep(_frame);
-        _fadedTexts.Sweep(_frame);
-        auto forgotten = [&](const auto& kv) { return kv.second + kRequestMemory < _frame; };
-        std::erase_if(_faceRequests, forgotten);
-        std::erase_if(_fadeRequests, forgotten);
+        if (_frame % kSweepFrames == 0)
+            std::erase_if(_faceRequests, [&](const auto& kv) { return kv.second + kRequestMemory < _frame; });
         _text.EndFrame();
         return _damage;
     }
 
     CacheStats Stats() const {
-        return {_sources.Count(), _faces.Count(), _texts.Count() + _fadedTexts.Count(),
-                _sources.Bytes() + _faces.Bytes() + _texts.Bytes() + _fadedTexts.Bytes()};
+        return {_sources.Count(), _faces.Count(), _texts.Count(), _sources.Bytes() + _faces.Bytes() + _texts.Bytes()};
     }
 
     void SetSpriteFontResolver(SpriteFontResolver resolver) {
         _text.SetSpriteFontResolver(std::move(resolver));
         // Texts drawn before may hold sprites the new fonts draw differently.
         _texts.Clear();
-        _fadedTexts.Clear();
     }
 
 private:
@@ -706,16 +175,13 @@ private:
 
     // Clears the region and draws every call that touches it, clipped to it.
     void DrawRegion(const SDL_Rect& region, SDL_Color background) {
-        SDL_RenderSetClipRect(_renderer, &region);
+        _target.SetClip(&region);
         size_t first = 0;
-        if (_base) {
-            SDL_RenderCopy(_renderer, _base, &region, &region);
+        if (_hasBase) {
+            _target.CopyBase(region);
             first = _baseCount;
         } else {
-            SDL_SetRenderDrawBlendMode(_renderer, SDL_BLENDMODE_NONE);
-            SDL_SetRenderDrawColor(_renderer, background.r, background.g, background.b, background.a);
-            SDL_RenderFillRect(_renderer, &region);
-            SDL_SetRenderDrawBlendMode(_renderer, SDL_BLENDMODE_BLEND);
+            _target.Fill(region, background, false);
         }
         SDL_Rect current = region;
         for (size_t i = first; i < _ops.size(); ++i) {
@@ -724,78 +190,63 @@ private:
             if (!SDL_HasIntersection(&op.bounds, &region)) continue;
             if (op.clip && !SDL_IntersectRect(&*op.clip, &region, &clip)) continue;
             if (!SameRect(clip, current)) {
-                SDL_RenderSetClipRect(_renderer, &clip);
+                _target.SetClip(&clip);
                 current = clip;
             }
             Execute(op);
         }
     }
 
-    // The base layer: the calls under everything that has changed lately, drawn once into a texture of the
+    // The base layer: the calls under everything that has changed lately, drawn once into a picture of the
     // screen's size, so that redrawing a region starts from a copy of it rather than from all of them (the
     // backdrop, the board and its cells under a pulsing hint). It stays right while the frame's unchanged
     // head covers those calls; it is made once the changes of ten frames in a row have begun at or above them.
     void KeepBase(size_t head, SDL_Color background) {
         constexpr size_t kFewestBaseCalls = 2;
-        if (_base && head < _baseCount) DropBase();
+        if (_hasBase && head < _baseCount) DropBase();
         _recentHeads[_recentCount++ % _recentHeads.size()] = head;
-        if (_base || _recentCount < _recentHeads.size()) return;
+        if (_hasBase || _recentCount < _recentHeads.size()) return;
         size_t depth = *std::min_element(_recentHeads.begin(), _recentHeads.end());
-        if (depth < kFewestBaseCalls) return;
-        if (!_baseTexture) {
-            _baseTexture.reset(SDL_CreateTexture(_renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, _outW, _outH));
-            if (!_baseTexture) return;
-            SDL_SetTextureBlendMode(_baseTexture.get(), SDL_BLENDMODE_NONE);
-        }
-        if (SDL_SetRenderTarget(_renderer, _baseTexture.get()) != 0) return;
-        SDL_SetRenderDrawBlendMode(_renderer, SDL_BLENDMODE_NONE);
-        SDL_SetRenderDrawColor(_renderer, background.r, background.g, background.b, background.a);
-        SDL_RenderClear(_renderer);
-        SDL_SetRenderDrawBlendMode(_renderer, SDL_BLENDMODE_BLEND);
+        if (depth < kFewestBaseCalls || !_target.BeginBase()) return;
+        SDL_Rect screen{0, 0, _outW, _outH};
+        _target.SetClip(nullptr);
+        _target.Fill(screen, background, false);
         std::optional<SDL_Rect> clip;
         for (size_t i = 0; i < depth; ++i) {
             const DrawOp& op = _ops[i];
             if (!SameClip(op.clip, clip)) {
                 clip = op.clip;
-                SDL_RenderSetClipRect(_renderer, clip ? &*clip : nullptr);
+                _target.SetClip(clip ? &*clip : nullptr);
             }
             Execute(op);
         }
-        SDL_RenderSetClipRect(_renderer, nullptr);
-        SDL_SetRenderTarget(_renderer, nullptr);
-        _base = _baseTexture.get();
+        _target.SetClip(nullptr);
+        _target.EndBase();
+        _hasBase = true;
         _baseCount = depth;
     }
 
     void DropBase() {
-        _base = nullptr;
+        _hasBase = false;
         _baseCount = 0;
         _recentCount = 0;
     }
 
     void Execute(const DrawOp& op) {
-        if (op.texture) {
-            SDL_SetTextureColorMod(op.texture, op.color.r, op.color.g, op.color.b);
-            SDL_SetTextureAlphaMod(op.texture, op.color.a);
-        }
         switch (op.kind) {
             case DrawOp::Kind::Fill:
-                SDL_SetRenderDrawColor(_renderer, op.color.r, op.color.g, op.color.b, op.color.a);
-                SDL_RenderFillRect(_renderer, &op.dst);
+                _target.Fill(op.dst, op.color, true);
                 break;
             case DrawOp::Kind::Copy:
-                SDL_SetTextureBlendMode(op.texture,
-                                        op.opaque && op.color.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-                SDL_RenderCopy(_renderer, op.texture, &op.src, &op.dst);
+                _target.Copy(*op.image, op.src, op.dst, op.color, !(op.image->Opaque() && op.color.a == 255));
                 break;
             case DrawOp::Kind::CopyEx:
-                SDL_SetTextureBlendMode(op.texture, SDL_BLENDMODE_BLEND);
-                SDL_RenderCopyExF(_renderer, op.texture, &op.src, &op.dstF, op.angle, &op.center,
-                                  static_cast<SDL_RendererFlip>(op.flip));
+                _target.CopyEx(*op.image, op.src, op.dstF, op.angle, op.center, static_cast<SDL_RendererFlip>(op.flip),
+                               op.color);
                 break;
             case DrawOp::Kind::Geometry:
-                SDL_RenderGeometry(_renderer, op.texture, op.vertices.data(), static_cast<int>(op.vertices.size()),
-                                   op.indices.data(), static_cast<int>(op.indices.size()));
+                _target.Geometry(op.image, op.vertices.data(), static_cast<int>(op.vertices.size()), op.indices.data(),
+                                 static_cast<int>(op.indices.size()));
                 break;
         }
     }
@@ -935,9 +386,8 @@ private:
         int flip = sampler.baked ? SDL_FLIP_NONE : (flipH ? SDL_FLIP_HORIZONTAL : 0) | (flipV ? SDL_FLIP_VERTICAL : 0);
 
         DrawOp op;
-        op.texture = sampler.tex.texture;
+        op.image = sampler.tex.image;
         op.content = sampler.tex.serial;
-        op.opaque = sampler.tex.opaque;
         op.color = color;
         op.src = src;
         if (place.Straight()) {
@@ -1011,7 +461,7 @@ private:
         };
         DrawOp op;
         op.kind = DrawOp::Kind::Geometry;
-        op.texture = sampler.tex.texture;
+        op.image = sampler.tex.image;
         op.content = sampler.tex.serial;
         op.color = color;
         op.vertices.push_back(vertex(0.5f, 0.5f));
@@ -1043,8 +493,7 @@ private:
                     t.align, t.grey};
         Tex texture = TextTexture(key);
         if (!texture) return;
-        int tw = 0, th = 0;
-        SDL_QueryTexture(texture.texture, nullptr, nullptr, &tw, &th);
+        int tw = texture.image->Width(), th = texture.image->Height();
 
         // The anchor inside the node's rectangle (just the node's position when it has no size).
         float lx = (0.5f - node.pivot.x) * node.size.x;
@@ -1061,15 +510,8 @@ private:
         Placement at{anchor, place.angle, place.sx, place.sy};
         if (!OnScreen(at, left, top, w, h)) return;
 
-        // Blits with alpha modulation are slow on a software renderer; a faded copy draws as a plain one.
-        if (alpha < 255 && _software) {
-            if (Tex faded = FadedText(key, alpha, texture)) {
-                texture = faded;
-                alpha = 255;
-            }
-        }
         DrawOp op;
-        op.texture = texture.texture;
+        op.image = texture.image;
         op.content = texture.serial;
         op.color = {255, 255, 255, alpha};
         op.src = {0, 0, tw, th};
@@ -1089,55 +531,37 @@ private:
         Emit(std::move(op));
     }
 
-    Tex Upload(SDL_Surface* surface) {
-        SDL_Texture* texture = SDL_CreateTextureFromSurface(_renderer, surface);
-        if (!texture) return {};
-        SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
-        SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
-        return {texture, ++_serial, Opaque(surface)};
-    }
-
-    static bool Opaque(SDL_Surface* s) {
-        if (s->format->BytesPerPixel != 4 || s->format->Amask == 0) return false;
-        uint32_t mask = s->format->Amask;
-        for (int y = 0; y < s->h; ++y) {
-            const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(s->pixels) + y * s->pitch);
-            for (int x = 0; x < s->w; ++x)
-                if ((row[x] & mask) != mask) return false;
-        }
-        return true;
-    }
+    OwnedTex Upload(SDL_Surface* surface) { return {_target.Upload(surface), ++_serial}; }
 
     // Kept until this frame's calls have been drawn.
-    Tex Transient(Tex t) {
-        _transients.emplace_back(t.texture);
-        return t;
+    Tex Transient(OwnedTex t) {
+        Tex shown = t.Get();
+        _transients.push_back(std::move(t.image));
+        return shown;
     }
 
     Tex Source(const Texture& source) {
         if (Tex t = _sources.Find(source.Id(), _frame)) return t;
-        Tex t = Upload(source.Surface());
-        if (!t) {
+        OwnedTex t = Upload(source.Surface());
+        if (!t.image) {
             if (_failedUploads.insert(source.Id()).second)
                 Log::Error("cannot upload texture {}: {}", source.Key(), SDL_GetError());
             return {};
         }
-        return _sources.Insert(source.Id(), t, _frame);
+        return _sources.Insert(source.Id(), std::move(t), _frame);
     }
 
     // The cached face, or a new one when the same face was asked for within the last second (Settled). A
-    // face that keeps changing (a one-off tween) is not kept: untinted it draws scaled from the source;
-    // tinted it gets a face for this draw only, because SDL's blits with colour or alpha modulation are
-    // many times slower than building one.
+    // face that keeps changing (a one-off tween, a fade) is not kept: it draws scaled and modulated from the
+    // source, unless grey or sliced, which only a face can show: those get a face for this draw only.
     Tex Face(const FaceKey& key, const Texture& source) {
         if (Tex t = _faces.Find(key, _frame)) return t;
         bool settled = Settled(_faceRequests, key);
-        // Only a face can show grey or slices.
-        if (!settled && key.tint == kNoTint && !key.grey && key.border.IsZero()) return {};
+        if (!settled && !key.grey && key.border.IsZero()) return {};
         SurfacePtr pixels = ScaleFace(source, key);
-        Tex t = pixels ? Upload(pixels.get()) : Tex{};
-        if (!t) return {};
-        return settled ? _faces.Insert(key, t, _frame) : Transient(t);
+        OwnedTex t = pixels ? Upload(pixels.get()) : OwnedTex{};
+        if (!t.image) return {};
+        return settled ? _faces.Insert(key, std::move(t), _frame) : Transient(std::move(t));
     }
 
     // Whether the same entry was asked for in one of the last frames too, and so is worth keeping: a still
@@ -1153,37 +577,6 @@ private:
         return false;
     }
 
-    // The text with its opacity baked in: kept when drawn alike in two frames in a row, else made for this
-    // frame only (a fade). Text textures on a software renderer are streaming, so their pixels can be read.
-    Tex FadedText(const TextKey& key, uint8_t alpha, Tex text) {
-        FadedTextKey fadedKey{key, alpha};
-        if (Tex t = _fadedTexts.Find(fadedKey, _frame)) return t;
-        bool settled = Settled(_fadeRequests, fadedKey);
-        void* pixels = nullptr;
-        int pitch = 0, w = 0, h = 0;
-        uint32_t format = 0;
-        SDL_QueryTexture(text.texture, &format, nullptr, &w, &h);
-        if (SDL_LockTexture(text.texture, nullptr, &pixels, &pitch) != 0) return {};
-        SurfacePtr copy(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, format));
-        if (copy) {
-            SDL_PixelFormat* f = copy->format;
-            uint8_t table[256];
-            for (uint32_t v = 0; v < 256; ++v) table[v] = static_cast<uint8_t>(MulDiv255(v, alpha));
-            for (int y = 0; y < h; ++y) {
-                const auto* from = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(pixels) + y * pitch);
-                auto* to = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(copy->pixels) + y * copy->pitch);
-                for (int x = 0; x < w; ++x) {
-                    uint32_t a = (from[x] & f->Amask) >> f->Ashift;
-                    to[x] = (from[x] & ~f->Amask) | (uint32_t{table[a]} << f->Ashift);
-                }
-            }
-        }
-        SDL_UnlockTexture(text.texture);
-        Tex t = copy ? Upload(copy.get()) : Tex{};
-        if (!t) return {};
-        return settled ? _fadedTexts.Insert(fadedKey, t, _frame) : Transient(t);
-    }
-
     Tex TextTexture(const TextKey& key) {
         if (Tex t = _texts.Find(key, _frame)) return t;
         TextStyle style;
@@ -1196,42 +589,24 @@ private:
         style.align = key.align;
         SurfacePtr pixels = _text.Render(key.text, style);
         if (pixels && key.grey) Desaturate(pixels.get());
-        Tex t = pixels ? (_software ? UploadReadable(pixels.get()) : Upload(pixels.get())) : Tex{};
-        return t ? _texts.Insert(key, t, _frame) : Tex{};
+        OwnedTex t = pixels ? Upload(pixels.get()) : OwnedTex{};
+        return t.image ? _texts.Insert(key, std::move(t), _frame) : Tex{};
     }
 
-    // A texture whose pixels can be locked and read back (a streaming one).
-    Tex UploadReadable(SDL_Surface* surface) {
-        SDL_Texture* texture =
-            SDL_CreateTexture(_renderer, surface->format->format, SDL_TEXTUREACCESS_STREAMING, surface->w, surface->h);
-        if (!texture) return Upload(surface);
-        if (SDL_UpdateTexture(texture, nullptr, surface->pixels, surface->pitch) != 0) {
-            SDL_DestroyTexture(texture);
-            return Upload(surface);
-        }
-        SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
-        SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
-        return {texture, ++_serial};
-    }
-
-    SDL_Renderer* _renderer;
-    bool _software;
+    DrawTarget& _target;
     TextRenderer _text;
     TextureCache<uint64_t> _sources{SIZE_MAX};
     TextureCache<FaceKey, FaceKeyHash> _faces{kFaceBudget};
     TextureCache<TextKey, TextKeyHash> _texts{kTextBudget};
-    TextureCache<FadedTextKey, FadedTextKeyHash> _fadedTexts{kTextBudget};
     std::unordered_map<FaceKey, uint64_t, FaceKeyHash> _faceRequests;
-    std::unordered_map<FadedTextKey, uint64_t, FadedTextKeyHash> _fadeRequests;
     std::unordered_set<uint64_t> _failedUploads;
     std::vector<DrawItem> _items;
     std::optional<SDL_Rect> _clip;  // of the item being turned into calls
     std::vector<DrawOp> _ops, _lastOps;
-    std::vector<TexturePtr> _transients;
+    std::vector<std::unique_ptr<TargetImage>> _transients;
     uint64_t _serial = 0;
     Damage _damage;
-    TexturePtr _baseTexture;
-    SDL_Texture* _base = nullptr;  // _baseTexture while it holds the first _baseCount calls of the frame
+    bool _hasBase = false;  // the target's base layer holds the first _baseCount calls of the frame
     size_t _baseCount = 0;
     std::array<size_t, 10> _recentHeads{};  // unchanged leading calls of the last frames since the base was dropped
     size_t _recentCount = 0;
@@ -1242,9 +617,9 @@ private:
     int _outW = 0, _outH = 0;
 };
 
-SceneRenderer::SceneRenderer(SDL_Renderer* renderer, const std::filesystem::path& regularFont,
+SceneRenderer::SceneRenderer(DrawTarget& target, const std::filesystem::path& regularFont,
                              const std::filesystem::path& boldFont)
-    : _impl(std::make_unique<Impl>(renderer, regularFont, boldFont)) {}
+    : _impl(std::make_unique<Impl>(target, regularFont, boldFont)) {}
 
 SceneRenderer::~SceneRenderer() = default;
 

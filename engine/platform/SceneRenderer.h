@@ -1,11 +1,9 @@
 #pragma once
-// Draws the world tree through the game camera and the UI tree above it with one SDL_Renderer.
+// Draws the world tree through the game camera and the UI tree above it into one DrawTarget.
 //
-// Software renderers are slow at scaled or colour-modulated alpha blits and fast at plain 1:1 copies, so a
-// sprite drawn alike (size, flips, tint, opacity) twice within a second gets a cached face with all of
-// that baked in (grey and nine-slice sprites always draw from a face); on a software renderer a text drawn
-// faded gets a faded copy the same way. Uploaded textures, faces and texts that are not drawn for a while are
-// released. The content of a scroll view is clipped to the view's rect.
+// Scaled blits cost far more than plain 1:1 copies, so a sprite drawn alike (size, flips, tint, opacity)
+// twice within a second gets a cached face with all of that baked in (grey and nine-slice sprites always
+// draw from a face). Uploaded images, faces and texts that are not drawn for a while are released. The content of a scroll view is clipped to the view's rect.
 //
 // Each frame is first turned into a list of drawing calls and compared with the last frame's: a frame with
 // the same calls is not drawn at all, and where the target keeps its pixels only the rectangles that the
@@ -20,10 +18,10 @@
 #include <memory>
 #include <vector>
 
-struct SDL_Renderer;
 
 namespace pm {
 
+class DrawTarget;
 class Node;
 class GameCamera;
 class UICamera;
@@ -31,14 +29,14 @@ class UICamera;
 class SceneRenderer {
 public:
     struct CacheStats {
-        size_t sources = 0;  // Texture surfaces uploaded to the renderer
+        size_t sources = 0;  // Texture surfaces uploaded to the target
         size_t faces = 0;    // sprite images pre-scaled to their drawn size
         size_t texts = 0;
         size_t bytes = 0;  // pixels held by all of them
     };
 
-    // The renderer must outlive this object. Throws std::runtime_error when a font file cannot be read.
-    SceneRenderer(SDL_Renderer* renderer, const std::filesystem::path& regularFont,
+    // The target must outlive this object. Throws std::runtime_error when a font file cannot be read.
+    SceneRenderer(DrawTarget& target, const std::filesystem::path& regularFont,
                   const std::filesystem::path& boldFont);
     ~SceneRenderer();
     SceneRenderer(const SceneRenderer&) = delete;

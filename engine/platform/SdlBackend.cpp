@@ -1,6 +1,7 @@
 #include "engine/platform/SdlBackend.h"
 
 #include "engine/core/Log.h"
+#include "engine/platform/Offscreen.h"
 #include "engine/platform/PngFile.h"
 
 #include <SDL.h>
@@ -39,9 +40,7 @@ SdlBackend::SdlBackend(const std::string& title, int width, int height, Renderer
         // Left to itself SDL would back the window surface with an OpenGL texture: the driver we avoid.
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         SDL_GetWindowSizeInPixels(_window, &_width, &_height);
-        _frame = std::make_unique<Offscreen>(_width, _height);
-        // The frame is copied to the window as it is, not blended.
-        SDL_SetSurfaceBlendMode(_frame->Surface(), SDL_BLENDMODE_NONE);
+        _canvas = std::make_unique<SoftwareCanvas>(_width, _height);
         _lostFrame = true;
     }
     // Desktop SDL starts with text events on; they stay off until a text field takes the keyboard.
@@ -65,12 +64,18 @@ bool SdlBackend::TryGpu(RendererMode mode) {
         return false;
     }
     SDL_GetRendererOutputSize(_renderer, &_width, &_height);
-    SDL_SetRenderDrawBlendMode(_renderer, SDL_BLENDMODE_BLEND);
+    _gpu = std::make_unique<SdlDrawTarget>(_renderer);
     return true;
 }
 
+DrawTarget& SdlBackend::Target() {
+    if (_canvas) return *_canvas;
+    return *_gpu;
+}
+
 SdlBackend::~SdlBackend() {
-    _frame.reset();
+    _canvas.reset();
+    _gpu.reset();
     if (_renderer) SDL_DestroyRenderer(_renderer);
     if (_window) SDL_DestroyWindow(_window);
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
@@ -169,7 +174,7 @@ void SdlBackend::WaitForEvent(double seconds) {
 bool SdlBackend::TakeLostFrame() { return std::exchange(_lostFrame, false); }
 
 void SdlBackend::Present(const SceneRenderer::Damage& damage) {
-    if (!_frame) {
+    if (!_canvas) {
         SDL_RenderPresent(_renderer);
         return;
     }
@@ -179,17 +184,17 @@ void SdlBackend::Present(const SceneRenderer::Damage& damage) {
         return;
     }
     std::vector<SDL_Rect> rects;
+    SDL_Rect all{0, 0, std::min(_width, shown->w), std::min(_height, shown->h)};
     if (shown != _shownSurface || damage.whole) {
-        rects.push_back({0, 0, _width, _height});
+        rects.push_back(all);
     } else {
-        for (const RectI& r : damage.rects) rects.push_back({r.x, r.y, r.w, r.h});
+        for (const RectI& r : damage.rects) {
+            SDL_Rect from{r.x, r.y, r.w, r.h}, inside;
+            if (SDL_IntersectRect(&from, &all, &inside)) rects.push_back(inside);
+        }
     }
     _shownSurface = shown;
-    SDL_RenderFlush(_frame->Renderer());
-    for (SDL_Rect r : rects) {
-        SDL_Rect to = r;
-        SDL_BlitSurface(_frame->Surface(), &r, shown, &to);
-    }
+    CopyToWindow(shown, rects);
     if (SDL_UpdateWindowSurfaceRects(_window, rects.data(), static_cast<int>(rects.size())) != 0) {
         // A surface made invalid by a resize is asked for again and filled whole on the next frame.
         _shownSurface = nullptr;
@@ -197,9 +202,39 @@ void SdlBackend::Present(const SceneRenderer::Damage& damage) {
     }
 }
 
+void SdlBackend::CopyToWindow(SDL_Surface* shown, const std::vector<SDL_Rect>& rects) {
+    uint32_t format = shown->format->format;
+    if (format == SDL_PIXELFORMAT_XRGB8888 || format == SDL_PIXELFORMAT_ARGB8888) {
+        if (SDL_MUSTLOCK(shown) && SDL_LockSurface(shown) != 0) return;
+        for (const SDL_Rect& r : rects) {
+            for (int y = r.y; y < r.y + r.h; ++y) {
+                auto* to = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(shown->pixels) +
+                                                       static_cast<ptrdiff_t>(y) * shown->pitch);
+                std::copy_n(_canvas->Row(y) + r.x, r.w, to + r.x);
+            }
+        }
+        if (SDL_MUSTLOCK(shown)) SDL_UnlockSurface(shown);
+        return;
+    }
+    // Another byte order: SDL converts. The frame is opaque, so premultiplied equals straight here.
+    std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)> frame(
+        SDL_CreateRGBSurfaceWithFormatFrom(_canvas->Row(0), _canvas->Width(), _canvas->Height(), 32,
+                                           _canvas->Width() * 4, SDL_PIXELFORMAT_ARGB8888),
+        &SDL_FreeSurface);
+    if (!frame) {
+        Log::Error("cannot show the frame: {}", SDL_GetError());
+        return;
+    }
+    SDL_SetSurfaceBlendMode(frame.get(), SDL_BLENDMODE_NONE);
+    for (SDL_Rect r : rects) {
+        SDL_Rect to = r;
+        SDL_BlitSurface(frame.get(), &r, shown, &to);
+    }
+}
+
 void SdlBackend::SaveScreenshot(const std::filesystem::path& file) {
-    if (_frame) {
-        _frame->SavePng(file);
+    if (_canvas) {
+        SaveCanvasPng(*_canvas, file);
         return;
     }
     std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)> shot(

@@ -1,13 +1,15 @@
 #pragma once
 // A real window; mouse and touch drive the pointer. It draws either with SDL's accelerated renderer (vsync)
-// or with our software renderer into an offscreen frame whose changed rectangles are copied to the window
-// surface, as RendererChoice decides.
+// or with our software canvas, whose changed rectangles are copied to the window surface (row by row when
+// the surface has the canvas's byte order), as RendererChoice decides.
 #include "engine/platform/Backend.h"
-#include "engine/platform/Offscreen.h"
+#include "engine/platform/SdlDrawTarget.h"
+#include "engine/platform/SoftwareCanvas.h"
 #include "engine/platform/RendererChoice.h"
 
 #include <memory>
 #include <string>
+#include <vector>
 
 struct SDL_Window;
 
@@ -26,8 +28,8 @@ public:
     int Height() const override { return _height; }
     Pumped PumpEvents(Pointer& pointer, TextInput& text) override;
     void WaitForEvent(double seconds) override;
-    SDL_Renderer* Renderer() override { return _frame ? _frame->Renderer() : _renderer; }
-    bool KeepsFrame() const override { return _frame != nullptr; }
+    DrawTarget& Target() override;
+    bool KeepsFrame() const override { return _canvas != nullptr; }
     bool TakeLostFrame() override;
     void Present(const SceneRenderer::Damage& damage) override;
     void SetTextInputActive(bool active) override;
@@ -42,9 +44,13 @@ private:
     bool TryGpu(RendererMode mode);
 
     SDL_Window* _window = nullptr;
-    SDL_Renderer* _renderer = nullptr;    // accelerated, or none
-    std::unique_ptr<Offscreen> _frame;    // the software renderer's frame, or none
-    SDL_Surface* _shownSurface = nullptr;  // the window surface the frame was last copied to
+    // Copies the rectangles of the canvas to the window surface, converting them where its format differs.
+    void CopyToWindow(SDL_Surface* shown, const std::vector<SDL_Rect>& rects);
+
+    SDL_Renderer* _renderer = nullptr;        // accelerated, or none
+    std::unique_ptr<SdlDrawTarget> _gpu;      // drawing through it, or none
+    std::unique_ptr<SoftwareCanvas> _canvas;  // the software frame, or none
+    SDL_Surface* _shownSurface = nullptr;     // the window surface the frame was last copied to
     RendererChoice _choice;
     bool _lostFrame = false;
     int _width;

@@ -146,13 +146,10 @@ TEST(InlineSprites, SceneTextDrawsTheGlyphSpritesAndGreysThem) {
     text.outline = 2;     // sprites get none
     int h = LineHeight(40) + 4;
     auto count = [&](SDL_Color c) {
-        SDL_RenderFlush(scene.screen.Renderer());
-        const SDL_Surface* s = scene.screen.Surface();
         int n = 0;
         for (int y = 240 - h / 2; y < 240 + h / 2; ++y) {
             for (int x = 0; x < RenderScene::kWidth; ++x) {
-                const auto* p = static_cast<const Uint8*>(s->pixels) + y * s->pitch + x * 4;
-                n += ColorNear({p[0], p[1], p[2], p[3]}, c) ? 1 : 0;
+                n += ColorNear(scene.Pixel(x, y), c) ? 1 : 0;
             }
         }
         return n;

@@ -13,12 +13,9 @@ namespace {
 
 TEST(Offscreen, PixelsAndPngShowWhatWasDrawn) {
     Offscreen screen(64, 32);
-    SDL_Renderer* r = screen.Renderer();
-    SDL_SetRenderDrawColor(r, 10, 20, 30, 255);
-    SDL_RenderClear(r);
-    SDL_SetRenderDrawColor(r, 200, 100, 50, 255);
-    SDL_Rect box{40, 8, 10, 10};
-    SDL_RenderFillRect(r, &box);
+    SoftwareCanvas& canvas = screen.Canvas();
+    canvas.Fill({0, 0, 64, 32}, {10, 20, 30, 255}, false);
+    canvas.Fill({40, 8, 10, 10}, {200, 100, 50, 255}, true);
     EXPECT_TRUE(ColorNear(screen.Pixel(45, 12), {200, 100, 50, 255}, 0));
     EXPECT_TRUE(ColorNear(screen.Pixel(5, 5), {10, 20, 30, 255}, 0));
     EXPECT_TRUE(ColorNear(screen.Pixel(64, 0), {0, 0, 0, 0}, 0));

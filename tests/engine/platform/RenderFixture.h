@@ -64,7 +64,7 @@ struct RenderScene {
     static constexpr int kHeight = 480;
 
     Offscreen screen{kWidth, kHeight};
-    SceneRenderer renderer{screen.Renderer(), kRegularFont, kBoldFont};
+    SceneRenderer renderer{screen.Canvas(), kRegularFont, kBoldFont};
     Node world{"World"};
     Node ui{"Canvas"};
     GameCamera camera{kWidth, kHeight};

@@ -29,8 +29,8 @@ struct TwinScene {
 
     Offscreen damaged{kWidth, kHeight};
     Offscreen whole{kWidth, kHeight};
-    SceneRenderer damagedRenderer{damaged.Renderer(), kRegularFont, kBoldFont};
-    SceneRenderer wholeRenderer{whole.Renderer(), kRegularFont, kBoldFont};
+    SceneRenderer damagedRenderer{damaged.Canvas(), kRegularFont, kBoldFont};
+    SceneRenderer wholeRenderer{whole.Canvas(), kRegularFont, kBoldFont};
     Node world{"World"};
     Node ui{"Canvas"};
     GameCamera camera{kWidth, kHeight};
@@ -46,16 +46,12 @@ struct TwinScene {
 
     // The first pixel where the two frames differ, or nothing.
     ::testing::AssertionResult Same() const {
-        SDL_RenderFlush(damaged.Renderer());
-        SDL_RenderFlush(whole.Renderer());
-        const SDL_Surface* a = damaged.Surface();
-        const SDL_Surface* b = whole.Surface();
         for (int y = 0; y < kHeight; ++y) {
-            const auto* ra = static_cast<const uint8_t*>(a->pixels) + y * a->pitch;
-            const auto* rb = static_cast<const uint8_t*>(b->pixels) + y * b->pitch;
+            const uint32_t* ra = damaged.Canvas().Row(y);
+            const uint32_t* rb = whole.Canvas().Row(y);
             if (std::memcmp(ra, rb, kWidth * 4) == 0) continue;
             for (int x = 0; x < kWidth; ++x)
-                if (std::memcmp(ra + 4 * x, rb + 4 * x, 4) != 0)
+                if (ra[x] != rb[x])
                     return ::testing::AssertionFailure() << "the frames differ first at (" << x << ", " << y << ")";
         }
         return ::testing::AssertionSuccess();

@@ -43,17 +43,12 @@ TEST_F(SdlBackendOnDummy, PresentsDamageToTheWindowSurfaceAndShootsTheFrame) {
     test::TempDir dir;
     SdlBackend backend("test", 64, 48, RendererMode::Software);
     EXPECT_TRUE(backend.TakeLostFrame()) << "the first frame is drawn whole";
-    SDL_Renderer* r = backend.Renderer();
-    SDL_SetRenderDrawColor(r, 0, 0, 255, 255);
-    SDL_RenderClear(r);
-    SDL_SetRenderDrawColor(r, 255, 0, 0, 255);
-    SDL_Rect box{8, 8, 16, 16};
-    SDL_RenderFillRect(r, &box);
+    DrawTarget& target = backend.Target();
+    target.Fill({0, 0, 64, 48}, {0, 0, 255, 255}, false);
+    target.Fill({8, 8, 16, 16}, {255, 0, 0, 255}, true);
     backend.Present({{{0, 0, 64, 48}}, true});
     // A later frame presents only its rectangle; the window surface then shows both.
-    SDL_SetRenderDrawColor(r, 0, 255, 0, 255);
-    SDL_Rect second{40, 20, 8, 8};
-    SDL_RenderFillRect(r, &second);
+    target.Fill({40, 20, 8, 8}, {0, 255, 0, 255}, true);
     backend.Present({{{40, 20, 8, 8}}, false});
 
     SDL_Surface* shown = SDL_GetWindowSurface(backend.Window());

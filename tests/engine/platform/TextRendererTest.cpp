@@ -161,12 +161,9 @@ struct Ink {
 
 Ink InkAround(const RenderScene& scene, SDL_Rect box) {
     Ink ink;
-    SDL_RenderFlush(scene.screen.Renderer());
-    const SDL_Surface* s = scene.screen.Surface();
     for (int y = box.y; y < box.y + box.h; ++y) {
         for (int x = box.x; x < box.x + box.w; ++x) {
-            const auto* b = static_cast<const Uint8*>(s->pixels) + y * s->pitch + x * 4;
-            SDL_Color p{b[0], b[1], b[2], b[3]};
+            SDL_Color p = scene.Pixel(x, y);
             if (std::abs(p.r - kBackground.r) + std::abs(p.g - kBackground.g) + std::abs(p.b - kBackground.b) < 16)
                 continue;
             ++ink.count;

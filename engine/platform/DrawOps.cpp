@@ -1,0 +1,121 @@
+#include "engine/platform/DrawOps.h"
+
+#include "engine/platform/ImagePlacement.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace pm::render {
+namespace {
+
+bool SameFRect(const SDL_FRect& a, const SDL_FRect& b) { return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h; }
+bool SameVertex(const SDL_Vertex& a, const SDL_Vertex& b) {
+    return a.position.x == b.position.x && a.position.y == b.position.y && SameColor(a.color, b.color) &&
+           a.tex_coord.x == b.tex_coord.x && a.tex_coord.y == b.tex_coord.y;
+}
+
+SDL_Rect OutsideOf(float left, float top, float right, float bottom) {
+    constexpr int kMargin = 2;
+    int l = static_cast<int>(std::floor(left)) - kMargin, t = static_cast<int>(std::floor(top)) - kMargin;
+    int r = static_cast<int>(std::ceil(right)) + kMargin, b = static_cast<int>(std::ceil(bottom)) + kMargin;
+    return {l, t, r - l, b - t};
+}
+
+SDL_Rect Union(const SDL_Rect& a, const SDL_Rect& b) {
+    SDL_Rect u;
+    SDL_UnionRect(&a, &b, &u);
+    return u;
+}
+
+}  // namespace
+
+bool SameClip(const std::optional<SDL_Rect>& a, const std::optional<SDL_Rect>& b) {
+    if (!a || !b) return !a && !b;
+    return a->x == b->x && a->y == b->y && a->w == b->w && a->h == b->h;
+}
+
+bool SameRect(const SDL_Rect& a, const SDL_Rect& b) { return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h; }
+bool SameColor(SDL_Color a, SDL_Color b) { return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a; }
+
+bool DrawOp::SameAs(const DrawOp& o) const {
+    if (kind != o.kind || content != o.content || !SameColor(color, o.color) || !SameClip(clip, o.clip))
+        return false;
+    switch (kind) {
+        case Kind::Fill:
+            return SameRect(dst, o.dst);
+        case Kind::Copy:
+            return SameRect(src, o.src) && SameRect(dst, o.dst);
+        case Kind::CopyEx:
+            return SameRect(src, o.src) && SameFRect(dstF, o.dstF) && angle == o.angle &&
+                   center.x == o.center.x && center.y == o.center.y && flip == o.flip;
+        case Kind::Geometry:
+            return indices == o.indices &&
+                   std::equal(vertices.begin(), vertices.end(), o.vertices.begin(), o.vertices.end(), SameVertex);
+    }
+    return false;
+}
+
+SDL_Rect OpBounds(const DrawOp& op) {
+    switch (op.kind) {
+        case DrawOp::Kind::Fill:
+        case DrawOp::Kind::Copy:
+            return op.dst;
+        case DrawOp::Kind::CopyEx: {
+            const SDL_FRect& d = op.dstF;
+            if (op.angle == 0) return OutsideOf(d.x, d.y, d.x + d.w, d.y + d.h);
+            float cx = d.x + op.center.x, cy = d.y + op.center.y;
+            float r = static_cast<float>(op.angle) * kPi / 180.f, c = std::cos(r), sn = std::sin(r);
+            float left = INFINITY, right = -INFINITY, top = INFINITY, bottom = -INFINITY;
+            for (Vec2 p : {Vec2{d.x, d.y}, Vec2{d.x + d.w, d.y}, Vec2{d.x, d.y + d.h}, Vec2{d.x + d.w, d.y + d.h}}) {
+                float x = cx + (p.x - cx) * c - (p.y - cy) * sn, y = cy + (p.x - cx) * sn + (p.y - cy) * c;
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+            return OutsideOf(left, top, right, bottom);
+        }
+        case DrawOp::Kind::Geometry: {
+            float left = INFINITY, right = -INFINITY, top = INFINITY, bottom = -INFINITY;
+            for (const SDL_Vertex& v : op.vertices) {
+                left = std::min(left, v.position.x);
+                right = std::max(right, v.position.x);
+                top = std::min(top, v.position.y);
+                bottom = std::max(bottom, v.position.y);
+            }
+            return op.vertices.empty() ? SDL_Rect{0, 0, 0, 0} : OutsideOf(left, top, right, bottom);
+        }
+    }
+    return {0, 0, 0, 0};
+}
+
+int64_t Area(const SDL_Rect& r) { return int64_t{r.w} * r.h; }
+
+std::vector<SDL_Rect> MergeRects(std::vector<SDL_Rect> rects) {
+    constexpr size_t kMaxRects = 8;
+    bool merged = true;
+    while (merged) {
+        merged = false;
+        for (size_t i = 0; i < rects.size() && !merged; ++i) {
+            for (size_t j = i + 1; j < rects.size(); ++j) {
+                SDL_Rect u = Union(rects[i], rects[j]);
+                if (SDL_HasIntersection(&rects[i], &rects[j]) || Area(u) <= (Area(rects[i]) + Area(rects[j])) * 5 / 4) {
+                    rects[i] = u;
+                    rects.erase(rects.begin() + static_cast<std::ptrdiff_t>(j));
+                    merged = true;
+                    break;
+                }
+            }
+        }
+    }
+    if (rects.size() > kMaxRects) {
+        SDL_Rect all = rects.front();
+        for (const SDL_Rect& r : rects) all = Union(all, r);
+        rects = {all};
+    }
+    return rects;
+}
+
+}  // namespace pm::render

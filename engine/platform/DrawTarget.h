@@ -1,0 +1,62 @@
+#pragma once
+// What SceneRenderer draws into: SDL's accelerated renderer on a GPU, or our software canvas (a window
+// without a GPU, headless frames, tests). Every call is clipped to the current clip rectangle.
+#include <SDL_rect.h>
+#include <SDL_render.h>
+
+#include <memory>
+
+struct SDL_Surface;
+
+namespace pm {
+
+// An uploaded picture; only the target that made it can draw it.
+class TargetImage {
+public:
+    TargetImage(int width, int height, bool opaque) : _width(width), _height(height), _opaque(opaque) {}
+    virtual ~TargetImage() = default;
+    TargetImage(const TargetImage&) = delete;
+    TargetImage& operator=(const TargetImage&) = delete;
+
+    int Width() const { return _width; }
+    int Height() const { return _height; }
+    // Every pixel fully opaque: copied straight, which is faster than blending.
+    bool Opaque() const { return _opaque; }
+
+private:
+    int _width;
+    int _height;
+    bool _opaque;
+};
+
+class DrawTarget {
+public:
+    virtual ~DrawTarget() = default;
+
+    virtual int Width() const = 0;
+    virtual int Height() const = 0;
+    // A copy of a 32-bit surface with straight alpha; nothing (with the reason in SDL_GetError) on failure.
+    virtual std::unique_ptr<TargetImage> Upload(SDL_Surface* surface) = 0;
+
+    // Nothing for the whole target.
+    virtual void SetClip(const SDL_Rect* clip) = 0;
+    // Blended over what is there, or written as it is.
+    virtual void Fill(const SDL_Rect& rect, SDL_Color color, bool blend) = 0;
+    // `mod` multiplies the image's colour and alpha; an unblended copy ignores its alpha.
+    virtual void Copy(const TargetImage& image, const SDL_Rect& src, const SDL_Rect& dst, SDL_Color mod,
+                      bool blend) = 0;
+    // Turned `angle` degrees clockwise about `center` (relative to `dst`), then mirrored by `flip`.
+    virtual void CopyEx(const TargetImage& image, const SDL_Rect& src, const SDL_FRect& dst, double angle,
+                        SDL_FPoint center, SDL_RendererFlip flip, SDL_Color mod) = 0;
+    // Triangles; texture coordinates are fractions of the image (ignored without one).
+    virtual void Geometry(const TargetImage* image, const SDL_Vertex* vertices, int count, const int* indices,
+                          int indexCount) = 0;
+
+    // The base layer: a screen-sized picture drawn once and copied from afterwards. BeginBase sends the
+    // calls until EndBase into it; false where the target keeps none.
+    virtual bool BeginBase() = 0;
+    virtual void EndBase() = 0;
+    virtual void CopyBase(const SDL_Rect& rect) = 0;
+};
+
+}  // namespace pm

@@ -1,0 +1,172 @@
+#pragma once
+// What SceneRenderer keeps between frames: uploaded images by key (sources, faces, texts), each released
+// once it has not been drawn for a while or when its cache is over budget.
+#include "engine/core/Math.h"
+#include "engine/platform/DrawTarget.h"
+#include "engine/platform/TextRenderer.h"
+#include "engine/scene/Node.h"
+#include "engine/scene/Texture.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace pm::render {
+
+// Cache entries not drawn in this many frames are released.
+inline constexpr uint64_t kIdleFrames = 90;
+// Idle entries are looked for this often: walking every entry each frame costs more than keeping them a few
+// frames longer.
+inline constexpr uint64_t kSweepFrames = 16;
+
+inline size_t Mix(size_t seed, size_t v) { return seed ^ (v + 0x9e3779b97f4a7c15ull + (seed << 6) + (seed >> 2)); }
+
+inline uint8_t ToByte(float v) { return static_cast<uint8_t>(std::clamp(v, 0.f, 1.f) * 255.f + 0.5f); }
+
+inline uint32_t PackRgba(Rgba c) {
+    return uint32_t{ToByte(c.r)} << 24 | uint32_t{ToByte(c.g)} << 16 | uint32_t{ToByte(c.b)} << 8 | ToByte(c.a);
+}
+
+struct FaceKey {
+    uint64_t texture;
+    RectI rect;
+    int w, h;
+    bool flipX, flipY;
+    uint32_t tint;  // colour and opacity baked in, RGBA bytes
+    bool grey = false;
+    // Nine-slice borders in source pixels and the face pixels they take; zero for a plain stretch.
+    SliceBorder border{};
+    SliceBorder drawnBorder{};
+    bool operator==(const FaceKey&) const = default;
+};
+
+inline constexpr uint32_t kNoTint = 0xffffffff;
+
+struct FaceKeyHash {
+    size_t operator()(const FaceKey& k) const {
+        size_t h = std::hash<uint64_t>{}(k.texture);
+        for (int v : {k.rect.x, k.rect.y, k.rect.w, k.rect.h, k.w, k.h,
+                      int{k.flipX} * 4 + int{k.flipY} * 2 + int{k.grey}, k.border.left, k.border.bottom,
+                      k.border.right, k.border.top, k.drawnBorder.left, k.drawnBorder.bottom, k.drawnBorder.right,
+                      k.drawnBorder.top})
+            h = Mix(h, std::hash<int>{}(v));
+        return Mix(h, k.tint);
+    }
+};
+
+struct TextKey {
+    std::string text;
+    int pixelSize;
+    uint32_t rgb;
+    bool bold;
+    int outline;
+    uint32_t outlineColor;
+    TextAlign align;
+    bool grey;
+    bool operator==(const TextKey&) const = default;
+};
+
+struct TextKeyHash {
+    size_t operator()(const TextKey& k) const {
+        size_t h = std::hash<std::string>{}(k.text);
+        for (size_t v : {size_t(k.pixelSize), size_t(k.rgb), size_t(k.bold), size_t(k.outline), size_t(k.outlineColor),
+                         size_t(k.align), size_t(k.grey)})
+            h = Mix(h, v);
+        return h;
+    }
+};
+
+// An uploaded image and the serial of the pixels it was made with: an image made later at the same
+// address gets a new serial, so frames compare by what they show.
+struct Tex {
+    const TargetImage* image = nullptr;
+    uint64_t serial = 0;
+    explicit operator bool() const { return image != nullptr; }
+};
+
+// An uploaded image with its serial, owned.
+struct OwnedTex {
+    std::unique_ptr<TargetImage> image;
+    uint64_t serial = 0;
+    Tex Get() const { return {image.get(), serial}; }
+};
+
+// Uploaded images by key, each remembering the frame it was last drawn in.
+template <class Key, class Hash = std::hash<Key>>
+class TextureCache {
+public:
+    explicit TextureCache(size_t budget) : _budget(budget) {}
+    TextureCache(const TextureCache&) = delete;
+    TextureCache& operator=(const TextureCache&) = delete;
+
+    Tex Find(const Key& key, uint64_t frame) {
+        auto it = _entries.find(key);
+        if (it == _entries.end()) return {};
+        it->second.lastUsed = frame;
+        return it->second.tex.Get();
+    }
+
+    Tex Insert(const Key& key, OwnedTex tex, uint64_t frame) {
+        size_t bytes = static_cast<size_t>(tex.image->Width()) * static_cast<size_t>(tex.image->Height()) * 4;
+        Tex shown = tex.Get();
+        _entries.insert_or_assign(key, Entry{std::move(tex), bytes, frame});
+        _bytes += bytes;
+        return shown;
+    }
+
+    // Drops idle entries (every kSweepFrames frames), then the least recently drawn ones (never this frame's)
+    // while over budget.
+    void Sweep(uint64_t frame) {
+        if (frame % kSweepFrames == 0) {
+            for (auto it = _entries.begin(); it != _entries.end();) {
+                if (it->second.lastUsed + kIdleFrames >= frame) {
+                    ++it;
+                    continue;
+                }
+                Release(it->second);
+                it = _entries.erase(it);
+            }
+        }
+        if (_bytes <= _budget) return;
+        std::vector<std::pair<uint64_t, Key>> old;
+        for (auto& [key, e] : _entries)
+            if (e.lastUsed < frame) old.emplace_back(e.lastUsed, key);
+        std::sort(old.begin(), old.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+        for (auto& [used, key] : old) {
+            if (_bytes <= _budget) break;
+            auto it = _entries.find(key);
+            Release(it->second);
+            _entries.erase(it);
+        }
+    }
+
+    void Clear() {
+        for (auto& [key, e] : _entries) Release(e);
+        _entries.clear();
+    }
+
+    size_t Count() const { return _entries.size(); }
+    size_t Bytes() const { return _bytes; }
+
+private:
+    struct Entry {
+        OwnedTex tex;
+        size_t bytes;
+        uint64_t lastUsed;
+    };
+    void Release(Entry& e) {
+        e.tex.image.reset();
+        _bytes -= e.bytes;
+    }
+
+    std::unordered_map<Key, Entry, Hash> _entries;
+    size_t _bytes = 0;
+    size_t _budget;
+};
+
+}  // namespace pm::render

@@ -1,0 +1,338 @@
+#include "engine/platform/SoftwareCanvas.h"
+
+#include "engine/platform/CanvasKernels.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <stdexcept>
+
+namespace pm {
+namespace {
+
+using canvas::Modulation;
+
+class CanvasImage final : public TargetImage {
+public:
+    CanvasImage(int w, int h, bool opaque, std::vector<uint32_t> pixels, std::vector<std::pair<int, int>> solid)
+        : TargetImage(w, h, opaque), pixels(std::move(pixels)), solid(std::move(solid)) {}
+    const uint32_t* Row(int y) const { return pixels.data() + static_cast<size_t>(y) * Width(); }
+    std::vector<uint32_t> pixels;
+    // Per row, the longest run [first, last) of opaque pixels: copied, not blended.
+    std::vector<std::pair<int, int>> solid;
+};
+
+// The longest run of opaque pixels in a row.
+std::pair<int, int> SolidRun(const uint32_t* row, int w) {
+    std::pair<int, int> best{0, 0};
+    for (int x = 0; x < w;) {
+        if (row[x] >> 24 != 255) {
+            ++x;
+            continue;
+        }
+        int start = x;
+        while (x < w && row[x] >> 24 == 255) ++x;
+        if (x - start > best.second - best.first) best = {start, x};
+    }
+    return best;
+}
+
+const CanvasImage& Pixels(const TargetImage& image) { return static_cast<const CanvasImage&>(image); }
+
+// In 64 bits, so that rectangles near the ends of int still meet correctly.
+bool Intersect(const SDL_Rect& a, const SDL_Rect& b, SDL_Rect& out) {
+    int64_t l = std::max(a.x, b.x), t = std::max(a.y, b.y);
+    int64_t r = std::min(int64_t{a.x} + a.w, int64_t{b.x} + b.w);
+    int64_t bottom = std::min(int64_t{a.y} + a.h, int64_t{b.y} + b.h);
+    if (r <= l || bottom <= t) {
+        out = {0, 0, 0, 0};
+        return false;
+    }
+    out = {static_cast<int>(l), static_cast<int>(t), static_cast<int>(r - l), static_cast<int>(bottom - t)};
+    return true;
+}
+
+bool White(SDL_Color c) { return (c.r & c.g & c.b) == 255; }
+
+// The pixels a float box touches inside the clip; false when none (or the box is not finite).
+bool PixelBox(float left, float top, float right, float bottom, const SDL_Rect& clip, SDL_Rect& out) {
+    if (!std::isfinite(left) || !std::isfinite(top) || !std::isfinite(right) || !std::isfinite(bottom)) return false;
+    auto within = [](float v, int min, int max) {
+        return static_cast<int>(std::clamp(v, static_cast<float>(min), static_cast<float>(max)));
+    };
+    int l = within(std::floor(left), clip.x, clip.x + clip.w), t = within(std::floor(top), clip.y, clip.y + clip.h);
+    int r = within(std::ceil(right), clip.x, clip.x + clip.w), b = within(std::ceil(bottom), clip.y, clip.y + clip.h);
+    out = {l, t, r - l, b - t};
+    return r > l && b > t;
+}
+
+}  // namespace
+
+SoftwareCanvas::SoftwareCanvas(int width, int height) : _width(width), _height(height) {
+    if (width <= 0 || height <= 0) throw std::invalid_argument("a canvas needs a positive size");
+    _frame.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
+    _clip = {0, 0, width, height};
+}
+
+std::unique_ptr<TargetImage> SoftwareCanvas::Upload(SDL_Surface* surface) {
+    SDL_Surface* rgba = surface->format->format == SDL_PIXELFORMAT_RGBA32
+                            ? surface
+                            : SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0);
+    if (!rgba) return nullptr;
+    if (SDL_MUSTLOCK(rgba)) SDL_LockSurface(rgba);
+    std::vector<uint32_t> pixels(static_cast<size_t>(rgba->w) * static_cast<size_t>(rgba->h));
+    bool opaque = true;
+    for (int y = 0; y < rgba->h; ++y) {
+        const auto* from = static_cast<const uint8_t*>(rgba->pixels) + static_cast<ptrdiff_t>(y) * rgba->pitch;
+        uint32_t* to = pixels.data() + static_cast<size_t>(y) * rgba->w;
+        uint8_t all = 255;
+        for (int x = 0; x < rgba->w; ++x, from += 4) {
+            uint8_t a = from[3];
+            all &= a;
+            uint32_t straight = uint32_t{a} << 24 | uint32_t{from[0]} << 16 | uint32_t{from[1]} << 8 | from[2];
+            to[x] = a == 255 ? straight : a == 0 ? 0 : canvas::Premultiply(from[0], from[1], from[2], a);
+        }
+        opaque = opaque && all == 255;
+    }
+    if (SDL_MUSTLOCK(rgba)) SDL_UnlockSurface(rgba);
+    int w = rgba->w, h = rgba->h;
+    if (rgba != surface) SDL_FreeSurface(rgba);
+    std::vector<std::pair<int, int>> solid(static_cast<size_t>(h));
+    for (int y = 0; y < h; ++y) solid[static_cast<size_t>(y)] = SolidRun(pixels.data() + static_cast<size_t>(y) * w, w);
+    return std::make_unique<CanvasImage>(w, h, opaque, std::move(pixels), std::move(solid));
+}
+
+void SoftwareCanvas::SetClip(const SDL_Rect* clip) {
+    SDL_Rect all{0, 0, _width, _height};
+    if (!clip) {
+        _clip = all;
+    } else if (!Intersect(*clip, all, _clip)) {
+        _clip = {0, 0, 0, 0};
+    }
+}
+
+void SoftwareCanvas::Fill(const SDL_Rect& rect, SDL_Color color, bool blend) {
+    SDL_Rect r;
+    if (!Intersect(rect, _clip, r)) return;
+    uint32_t c = canvas::Premultiply(color.r, color.g, color.b, color.a);
+    if (blend && color.a == 0) return;
+    for (int y = r.y; y < r.y + r.h; ++y) {
+        if (blend && color.a < 255) {
+            canvas::BlendFillRow(TargetRow(y) + r.x, r.w, c);
+        } else {
+            canvas::FillRow(TargetRow(y) + r.x, r.w, c);
+        }
+    }
+}
+
+void SoftwareCanvas::Copy(const TargetImage& image, const SDL_Rect& src, const SDL_Rect& dst, SDL_Color mod,
+                          bool blend) {
+    if (src.w <= 0 || src.h <= 0 || dst.w <= 0 || dst.h <= 0 || (blend && mod.a == 0)) return;
+    if (src.w != dst.w || src.h != dst.h) {
+        CopyEx(image, src, {static_cast<float>(dst.x), static_cast<float>(dst.y), static_cast<float>(dst.w),
+                            static_cast<float>(dst.h)},
+               0, {0, 0}, SDL_FLIP_NONE, mod);
+        return;
+    }
+    const CanvasImage& img = Pixels(image);
+    SDL_Rect from;
+    if (!Intersect(src, {0, 0, img.Width(), img.Height()}, from)) return;
+    // 1:1: the part of the source inside the image and the clip.
+    SDL_Rect to{dst.x + (from.x - src.x), dst.y + (from.y - src.y), from.w, from.h}, r;
+    if (!Intersect(to, _clip, r)) return;
+    int sx = from.x + (r.x - to.x), sy = from.y + (r.y - to.y);
+    Modulation m = canvas::ModulationOf(mod.r, mod.g, mod.b, blend ? mod.a : 255);
+    bool plain = White(mod) && (mod.a == 255 || !blend);
+    bool straight = !blend || (img.Opaque() && mod.a == 255);
+    for (int y = 0; y < r.h; ++y) {
+        uint32_t* d = TargetRow(r.y + y) + r.x;
+        const uint32_t* s = img.Row(sy + y) + sx;
+        if (straight && plain) {
+            std::copy_n(s, r.w, d);
+        } else if (straight) {
+            canvas::ModulatedRow(d, s, r.w, m);
+        } else if (m.Identity()) {
+            // Blended around the row's opaque run, which is copied.
+            auto [first, last] = img.solid[static_cast<size_t>(sy + y)];
+            int a = std::clamp(first - sx, 0, r.w), b = std::clamp(last - sx, a, r.w);
+            canvas::BlendRow(d, s, a);
+            std::copy(s + a, s + b, d + a);
+            canvas::BlendRow(d + b, s + b, r.w - b);
+        } else {
+            canvas::BlendModulatedRow(d, s, r.w, m);
+        }
+    }
+}
+
+void SoftwareCanvas::CopyEx(const TargetImage& image, const SDL_Rect& src, const SDL_FRect& dst, double angle,
+                            SDL_FPoint center, SDL_RendererFlip flip, SDL_Color mod) {
+    const CanvasImage& img = Pixels(image);
+    SDL_Rect from;
+    if (!Intersect(src, {0, 0, img.Width(), img.Height()}, from)) return;
+    if (!(dst.w > 0) || !(dst.h > 0) || mod.a == 0) return;
+    // Screen to the image's own axes: p -> (p - pivot) turned back by the angle, then back from the pivot.
+    double rad = angle * std::numbers::pi / 180.0;
+    auto cs = static_cast<float>(std::cos(rad)), sn = static_cast<float>(std::sin(rad));
+    float px = dst.x + center.x, py = dst.y + center.y;
+    // Local position (in dst pixels from dst's corner) of screen point (x, y):
+    //   lx = c*(x - px) + s*(y - py) + center.x,   ly = -s*(x - px) + c*(y - py) + center.y
+    float kx = static_cast<float>(src.w) / dst.w, ky = static_cast<float>(src.h) / dst.h;
+    bool flipH = (flip & SDL_FLIP_HORIZONTAL) != 0, flipV = (flip & SDL_FLIP_VERTICAL) != 0;
+    // The screen box of the turned rectangle.
+    float left = INFINITY, right = -INFINITY, top = INFINITY, bottom = -INFINITY;
+    for (auto [lx, ly] : {std::pair{0.f, 0.f}, {dst.w, 0.f}, {0.f, dst.h}, {dst.w, dst.h}}) {
+        float ox = lx - center.x, oy = ly - center.y;
+        float x = px + ox * cs - oy * sn, y = py + ox * sn + oy * cs;
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+    }
+    SDL_Rect r;
+    if (!PixelBox(left, top, right, bottom, _clip, r)) return;
+    Modulation m = canvas::ModulationOf(mod.r, mod.g, mod.b, mod.a);
+    // Source position of a local position: u = src.x + (flipped lx) * kx, likewise v; both linear in x.
+    float su = flipH ? -kx : kx, sv = flipV ? -ky : ky;
+    float ou = src.x + (flipH ? dst.w * kx : 0.f), ov = src.y + (flipV ? dst.h * ky : 0.f);
+    auto fixed = [](float f) { return static_cast<int32_t>(std::lround(f * 65536.f)); };
+    canvas::SampleLine line{img.pixels.data(), img.Width(), from.x, from.y, from.x + from.w, from.y + from.h, 0, 0,
+                            fixed(su * cs), fixed(-sv * sn)};
+    _row.resize(static_cast<size_t>(r.w));
+    for (int y = r.y; y < r.y + r.h; ++y) {
+        float cy = y + 0.5f - py;
+        // The pixel centres of this row whose local position lies inside the rectangle: one run, as the
+        // turned rectangle is convex.
+        float fx = r.x + 0.5f - px;
+        float lx = cs * fx + sn * cy + center.x, ly = -sn * fx + cs * cy + center.y;
+        int first = -1, last = -1;
+        for (int i = 0; i < r.w; ++i) {
+            float ax = lx + cs * i, ay = ly - sn * i;
+            if (ax < 0 || ay < 0 || ax >= dst.w || ay >= dst.h) {
+                if (first >= 0) break;
+                continue;
+            }
+            if (first < 0) first = i;
+            last = i;
+        }
+        if (first < 0) continue;
+        float ax = lx + cs * first, ay = ly - sn * first;
+        line.u = fixed(ou + ax * su - 0.5f);
+        line.v = fixed(ov + ay * sv - 0.5f);
+        int n = last - first + 1;
+        canvas::SampleRow(line, _row.data(), n);
+        uint32_t* d = TargetRow(y) + r.x + first;
+        if (m.Identity()) {
+            canvas::BlendRow(d, _row.data(), n);
+        } else {
+            canvas::BlendModulatedRow(d, _row.data(), n, m);
+        }
+    }
+}
+
+void SoftwareCanvas::Geometry(const TargetImage* image, const SDL_Vertex* vertices, int count, const int* indices,
+                              int indexCount) {
+    auto at = [&](int i) -> const SDL_Vertex* {
+        int k = indices ? indices[i] : i;
+        return k >= 0 && k < count ? &vertices[k] : nullptr;
+    };
+    int n = indices ? indexCount : count;
+    for (int i = 0; i + 2 < n; i += 3) {
+        const SDL_Vertex *a = at(i), *b = at(i + 1), *c = at(i + 2);
+        if (a && b && c) Triangle(image, *a, *b, *c);
+    }
+}
+
+void SoftwareCanvas::Triangle(const TargetImage* image, const SDL_Vertex& va, const SDL_Vertex& vb,
+                              const SDL_Vertex& vc) {
+    const SDL_Vertex* v[3] = {&va, &vb, &vc};
+    auto edge = [](const SDL_FPoint& a, const SDL_FPoint& b, float x, float y) {
+        return (b.x - a.x) * (y - a.y) - (b.y - a.y) * (x - a.x);
+    };
+    float area = edge(v[0]->position, v[1]->position, v[2]->position.x, v[2]->position.y);
+    if (area == 0) return;
+    // Clockwise on screen (y down) from here on.
+    if (area < 0) {
+        std::swap(v[1], v[2]);
+        area = -area;
+    }
+    float left = INFINITY, right = -INFINITY, top = INFINITY, bottom = -INFINITY;
+    for (const SDL_Vertex* p : v) {
+        left = std::min(left, p->position.x);
+        right = std::max(right, p->position.x);
+        top = std::min(top, p->position.y);
+        bottom = std::max(bottom, p->position.y);
+    }
+    SDL_Rect r;
+    if (!PixelBox(left, top, right, bottom, _clip, r)) return;
+    // A pixel centre on an edge belongs to the triangle on the edge's top or left side only, so triangles
+    // sharing an edge draw each of its pixels once.
+    bool owns[3];
+    for (int e = 0; e < 3; ++e) {
+        const SDL_FPoint &a = v[(e + 1) % 3]->position, &b = v[(e + 2) % 3]->position;
+        float dx = b.x - a.x, dy = b.y - a.y;
+        owns[e] = dy < 0 || (dy == 0 && dx > 0);
+    }
+    const CanvasImage* img = image ? &Pixels(*image) : nullptr;
+    for (int y = r.y; y < r.y + r.h; ++y) {
+        float cy = y + 0.5f;
+        uint32_t* d = TargetRow(y);
+        for (int x = r.x; x < r.x + r.w; ++x) {
+            float cx = x + 0.5f;
+            float w[3];
+            bool inside = true;
+            for (int e = 0; e < 3 && inside; ++e) {
+                w[e] = edge(v[(e + 1) % 3]->position, v[(e + 2) % 3]->position, cx, cy);
+                inside = w[e] > 0 || (w[e] == 0 && owns[e]);
+            }
+            if (!inside) continue;
+            float b0 = w[0] / area, b1 = w[1] / area, b2 = w[2] / area;
+            auto mix = [&](auto get) {
+                float value = b0 * get(*v[0]) + b1 * get(*v[1]) + b2 * get(*v[2]);
+                return static_cast<uint8_t>(std::clamp(value + 0.5f, 0.f, 255.f));
+            };
+            uint8_t cr = mix([](const SDL_Vertex& p) { return static_cast<float>(p.color.r); });
+            uint8_t cg = mix([](const SDL_Vertex& p) { return static_cast<float>(p.color.g); });
+            uint8_t cb = mix([](const SDL_Vertex& p) { return static_cast<float>(p.color.b); });
+            uint8_t ca = mix([](const SDL_Vertex& p) { return static_cast<float>(p.color.a); });
+            uint32_t s;
+            if (img) {
+                float u = b0 * v[0]->tex_coord.x + b1 * v[1]->tex_coord.x + b2 * v[2]->tex_coord.x;
+                float t = b0 * v[0]->tex_coord.y + b1 * v[1]->tex_coord.y + b2 * v[2]->tex_coord.y;
+                int tx = std::clamp(static_cast<int>(u * img->Width()), 0, img->Width() - 1);
+                int ty = std::clamp(static_cast<int>(t * img->Height()), 0, img->Height() - 1);
+                s = canvas::Modulate(img->Row(ty)[tx], canvas::ModulationOf(cr, cg, cb, ca));
+            } else {
+                s = canvas::Premultiply(cr, cg, cb, ca);
+            }
+            d[x] = canvas::Over(s, d[x]);
+        }
+    }
+}
+
+bool SoftwareCanvas::BeginBase() {
+    _base.resize(_frame.size());
+    _target = &_base;
+    return true;
+}
+
+void SoftwareCanvas::EndBase() { _target = &_frame; }
+
+void SoftwareCanvas::CopyBase(const SDL_Rect& rect) {
+    SDL_Rect r;
+    if (_base.size() != _frame.size() || !Intersect(rect, _clip, r)) return;
+    for (int y = r.y; y < r.y + r.h; ++y) {
+        const uint32_t* s = _base.data() + static_cast<size_t>(y) * _width + r.x;
+        std::copy_n(s, r.w, TargetRow(y) + r.x);
+    }
+}
+
+SDL_Color SoftwareCanvas::Pixel(int x, int y) const {
+    if (x < 0 || y < 0 || x >= _width || y >= _height) return {0, 0, 0, 0};
+    uint8_t c[4];
+    canvas::Unpremultiply(Row(y)[x], c);
+    return {c[0], c[1], c[2], c[3]};
+}
+
+}  // namespace pm

@@ -1,0 +1,305 @@
+// The software canvas's calls against per-pixel reference formulas on small frames: blending, modulation,
+// clipping, sizes off the frame or empty, scaling, turning, flips and triangles.
+#include "engine/platform/CanvasKernels.h"
+#include "engine/platform/SoftwareCanvas.h"
+
+#include "tests/engine/platform/RenderFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <array>
+#include <random>
+#include <string>
+#include <vector>
+
+using namespace pm;
+using namespace pm::test;
+
+namespace {
+
+constexpr int kW = 12;
+constexpr int kH = 8;
+constexpr SDL_Color kGround{40, 80, 120, 255};
+
+// Straight colours in, straight colour out, over an opaque ground: the textbook "over".
+SDL_Color Over(SDL_Color s, SDL_Color d) {
+    double a = s.a / 255.0;
+    auto mix = [&](int sc, int dc) { return static_cast<Uint8>(std::lround(sc * a + dc * (1 - a))); };
+    return {mix(s.r, d.r), mix(s.g, d.g), mix(s.b, d.b), 255};
+}
+
+SDL_Color Modulated(SDL_Color c, SDL_Color mod) {
+    auto m = [](int v, int f) { return static_cast<Uint8>(std::lround(v * f / 255.0)); };
+    return {m(c.r, mod.r), m(c.g, mod.g), m(c.b, mod.b), m(c.a, mod.a)};
+}
+
+bool Inside(int x, int y, SDL_Rect r) { return x >= r.x && y >= r.y && x < r.x + r.w && y < r.y + r.h; }
+
+// A picture whose every pixel differs, with alpha varying too.
+SDL_Color Paint(int x, int y) {
+    return {static_cast<Uint8>(30 + 40 * x), static_cast<Uint8>(200 - 30 * y), static_cast<Uint8>(90 + 11 * x * y),
+            static_cast<Uint8>(255 - 50 * ((x + y) % 4))};
+}
+
+struct CallCase {
+    const char* name;
+    std::function<void(SoftwareCanvas&, const TargetImage& picture, const TargetImage& opaque)> draw;
+    // What (x, y) shows afterwards; `paint` and `opaquePaint` give the 4 x 3 pictures' pixels.
+    std::function<SDL_Color(int x, int y)> expected;
+};
+
+void PrintTo(const CallCase& c, std::ostream* os) { *os << c.name; }
+
+SDL_Color OpaquePaint(int x, int y) { return {static_cast<Uint8>(10 + 60 * x), static_cast<Uint8>(250 - 70 * y), 77, 255}; }
+
+class EachCall : public ::testing::TestWithParam<CallCase> {};
+
+TEST_P(EachCall, DrawsWhatTheReferenceFormulaGives) {
+    SoftwareCanvas canvas(kW, kH);
+    canvas.Fill({0, 0, kW, kH}, kGround, false);
+    auto picture = canvas.Upload(MakeTexture(4, 3, Paint)->Surface());
+    auto opaque = canvas.Upload(MakeTexture(4, 3, OpaquePaint)->Surface());
+    ASSERT_TRUE(picture && opaque);
+    EXPECT_FALSE(picture->Opaque());
+    EXPECT_TRUE(opaque->Opaque());
+    GetParam().draw(canvas, *picture, *opaque);
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x)
+            ASSERT_TRUE(ColorNear(canvas.Pixel(x, y), GetParam().expected(x, y), 1)) << "at (" << x << ", " << y << ")";
+}
+
+const SDL_Color kHalfRed{255, 0, 0, 128};
+const SDL_Rect kBox{3, 2, 4, 3};
+
+INSTANTIATE_TEST_SUITE_P(
+    Calls, EachCall,
+    ::testing::Values(
+        CallCase{"FillBlended", [](SoftwareCanvas& c, auto&, auto&) { c.Fill(kBox, kHalfRed, true); },
+                 [](int x, int y) { return Inside(x, y, kBox) ? Over(kHalfRed, kGround) : kGround; }},
+        CallCase{"FillOpaque", [](SoftwareCanvas& c, auto&, auto&) { c.Fill(kBox, kYellow, true); },
+                 [](int x, int y) { return Inside(x, y, kBox) ? kYellow : kGround; }},
+        CallCase{"FillUnblendedWritesAlpha", [](SoftwareCanvas& c, auto&, auto&) { c.Fill(kBox, kHalfRed, false); },
+                 [](int x, int y) { return Inside(x, y, kBox) ? kHalfRed : kGround; }},
+        CallCase{"FillPartlyOffTheFrame",
+                 [](SoftwareCanvas& c, auto&, auto&) { c.Fill({-5, -5, 7, 8}, kBlue, true); },
+                 [](int x, int y) { return x < 2 && y < 3 ? kBlue : kGround; }},
+        CallCase{"FillEmptyOrNegative",
+                 [](SoftwareCanvas& c, auto&, auto&) {
+                     c.Fill({2, 2, 0, 5}, kBlue, true);
+                     c.Fill({2, 2, -3, 5}, kBlue, false);
+                     c.Fill({kW, 0, 4, 4}, kBlue, true);
+                 },
+                 [](int, int) { return kGround; }},
+        CallCase{"FillClipped",
+                 [](SoftwareCanvas& c, auto&, auto&) {
+                     SDL_Rect clip{4, 3, 20, 1};
+                     c.SetClip(&clip);
+                     c.Fill({0, 0, kW, kH}, kRed, true);
+                 },
+                 [](int x, int y) { return x >= 4 && y == 3 ? kRed : kGround; }},
+        CallCase{"CopyOpaque",
+                 [](SoftwareCanvas& c, auto&, auto& o) { c.Copy(o, {0, 0, 4, 3}, kBox, kWhite, false); },
+                 [](int x, int y) { return Inside(x, y, kBox) ? OpaquePaint(x - 3, y - 2) : kGround; }},
+        CallCase{"CopyBlended",
+                 [](SoftwareCanvas& c, auto& p, auto&) { c.Copy(p, {0, 0, 4, 3}, kBox, kWhite, true); },
+                 [](int x, int y) { return Inside(x, y, kBox) ? Over(Paint(x - 3, y - 2), kGround) : kGround; }},
+        CallCase{"CopyModulated",
+                 [](SoftwareCanvas& c, auto& p, auto&) { c.Copy(p, {0, 0, 4, 3}, kBox, {200, 100, 50, 160}, true); },
+                 [](int x, int y) {
+                     return Inside(x, y, kBox) ? Over(Modulated(Paint(x - 3, y - 2), {200, 100, 50, 160}), kGround)
+                                               : kGround;
+                 }},
+        CallCase{"CopyOpaqueAlphaModulated",
+                 [](SoftwareCanvas& c, auto&, auto& o) { c.Copy(o, {0, 0, 4, 3}, kBox, {255, 255, 255, 90}, true); },
+                 [](int x, int y) {
+                     SDL_Color s = OpaquePaint(x - 3, y - 2);
+                     return Inside(x, y, kBox) ? Over({s.r, s.g, s.b, 90}, kGround) : kGround;
+                 }},
+        CallCase{"CopyAlphaZeroDrawsNothing",
+                 [](SoftwareCanvas& c, auto& p, auto&) { c.Copy(p, {0, 0, 4, 3}, kBox, {255, 255, 255, 0}, true); },
+                 [](int, int) { return kGround; }},
+        CallCase{"CopyPartlyOffTheFrameAndTheImage",
+                 [](SoftwareCanvas& c, auto& p, auto&) {
+                     // Source columns 1..4 of which 4 is outside the image; placed from x = -1.
+                     c.Copy(p, {1, 0, 4, 3}, {-1, 5, 4, 3}, kWhite, true);
+                 },
+                 [](int x, int y) {
+                     bool drawn = y >= 5 && x <= 1;
+                     return drawn ? Over(Paint(x + 2, y - 5), kGround) : kGround;
+                 }},
+        CallCase{"CopyClipped",
+                 [](SoftwareCanvas& c, auto& p, auto&) {
+                     SDL_Rect clip{4, 0, 2, kH};
+                     c.SetClip(&clip);
+                     c.Copy(p, {0, 0, 4, 3}, kBox, kWhite, true);
+                 },
+                 [](int x, int y) {
+                     return Inside(x, y, kBox) && x >= 4 && x < 6 ? Over(Paint(x - 3, y - 2), kGround) : kGround;
+                 }},
+        CallCase{"CopyScaledTwice",
+                 [](SoftwareCanvas& c, auto&, auto& o) { c.Copy(o, {0, 0, 4, 3}, {2, 1, 8, 6}, kWhite, false); },
+                 [](int x, int y) {
+                     if (!Inside(x, y, {2, 1, 8, 6})) return kGround;
+                     // Bilinear between texel centres, clamped at the edges.
+                     double u = std::clamp((x - 2 + 0.5) / 2 - 0.5, 0.0, 3.0), v = std::clamp((y - 1 + 0.5) / 2 - 0.5, 0.0, 2.0);
+                     int u0 = static_cast<int>(u), v0 = static_cast<int>(v);
+                     int u1 = std::min(u0 + 1, 3), v1 = std::min(v0 + 1, 2);
+                     double fu = u - u0, fv = v - v0;
+                     auto at = [&](auto channel) {
+                         double top = channel(OpaquePaint(u0, v0)) * (1 - fu) + channel(OpaquePaint(u1, v0)) * fu;
+                         double bottom = channel(OpaquePaint(u0, v1)) * (1 - fu) + channel(OpaquePaint(u1, v1)) * fu;
+                         return static_cast<Uint8>(std::lround(top * (1 - fv) + bottom * fv));
+                     };
+                     return SDL_Color{at([](SDL_Color c) { return c.r; }), at([](SDL_Color c) { return c.g; }),
+                                      at([](SDL_Color c) { return c.b; }), 255};
+                 }},
+        CallCase{"CopyExQuarterTurn",
+                 [](SoftwareCanvas& c, auto&, auto& o) {
+                     // The top two rows turned clockwise about their centre (5, 3): 2 wide and 4 tall at (4, 1),
+                     // the top row on the right.
+                     c.CopyEx(o, {0, 0, 4, 2}, {3, 2, 4, 2}, 90, {2, 1}, SDL_FLIP_NONE, kWhite);
+                 },
+                 [](int x, int y) { return Inside(x, y, {4, 1, 2, 4}) ? OpaquePaint(y - 1, 5 - x) : kGround; }},
+        CallCase{"CopyExFlippedBothWays",
+                 [](SoftwareCanvas& c, auto& p, auto&) {
+                     c.CopyEx(p, {0, 0, 4, 3}, {3, 2, 4, 3}, 0, {2, 1.5f},
+                              static_cast<SDL_RendererFlip>(SDL_FLIP_HORIZONTAL | SDL_FLIP_VERTICAL), kWhite);
+                 },
+                 [](int x, int y) {
+                     return Inside(x, y, kBox) ? Over(Paint(3 - (x - 3), 2 - (y - 2)), kGround) : kGround;
+                 }},
+        CallCase{"CopyExHalfTurnEqualsBothFlips",
+                 [](SoftwareCanvas& c, auto& p, auto&) {
+                     c.CopyEx(p, {0, 0, 4, 3}, {3, 2, 4, 3}, 180, {2, 1.5f}, SDL_FLIP_NONE, {255, 255, 255, 200});
+                 },
+                 [](int x, int y) {
+                     return Inside(x, y, kBox) ? Over(Modulated(Paint(3 - (x - 3), 2 - (y - 2)), {255, 255, 255, 200}),
+                                                      kGround)
+                                               : kGround;
+                 }},
+        CallCase{"GeometryQuadCoversEachPixelOnce",
+                 [](SoftwareCanvas& c, auto&, auto&) {
+                     SDL_Vertex v[4] = {{{3, 2}, kHalfRed, {0, 0}},
+                                        {{7, 2}, kHalfRed, {0, 0}},
+                                        {{7, 5}, kHalfRed, {0, 0}},
+                                        {{3, 5}, kHalfRed, {0, 0}}};
+                     int indices[6] = {0, 1, 2, 0, 2, 3};
+                     c.Geometry(nullptr, v, 4, indices, 6);
+                 },
+                 [](int x, int y) { return Inside(x, y, kBox) ? Over(kHalfRed, kGround) : kGround; }},
+        CallCase{"GeometryTexturedQuadCopiesOneToOne",
+                 [](SoftwareCanvas& c, auto& p, auto&) {
+                     // Wound the other way round, and partly clipped.
+                     SDL_Vertex v[4] = {{{3, 2}, kWhite, {0, 0}},
+                                        {{3, 5}, kWhite, {0, 1}},
+                                        {{7, 5}, kWhite, {1, 1}},
+                                        {{7, 2}, kWhite, {1, 0}}};
+                     int indices[6] = {0, 1, 2, 0, 2, 3};
+                     SDL_Rect clip{0, 0, 6, kH};
+                     c.SetClip(&clip);
+                     c.Geometry(&p, v, 4, indices, 6);
+                 },
+                 [](int x, int y) {
+                     return Inside(x, y, kBox) && x < 6 ? Over(Paint(x - 3, y - 2), kGround) : kGround;
+                 }},
+        CallCase{"FarAndNonFiniteShapesAreClippedOrSkipped",
+                 [](SoftwareCanvas& c, auto& p, auto&) {
+                     c.CopyEx(p, {0, 0, 4, 3}, {NAN, 0, 4, 3}, 0, {0, 0}, SDL_FLIP_NONE, kWhite);
+                     c.CopyEx(p, {0, 0, 4, 3}, {-3e9f, -3e9f, 10, 10}, 45, {5, 5}, SDL_FLIP_NONE, kWhite);
+                     c.Fill({-2000000000, 0, 5, 5}, kBlue, true);
+                     c.Fill({2000000000, 0, 2000000000, 5}, kBlue, true);
+                     SDL_Vertex v[3] = {{{-1e30f, -1e30f}, kBlue, {0, 0}}, {{INFINITY, 0}, kBlue, {0, 0}},
+                                        {{0, 1e30f}, kBlue, {0, 0}}};
+                     c.Geometry(nullptr, v, 3, nullptr, 3);
+                 },
+                 [](int, int) { return kGround; }},
+        CallCase{"GeometryBadIndicesAreSkipped",
+                 [](SoftwareCanvas& c, auto&, auto&) {
+                     SDL_Vertex v[3] = {{{0, 0}, kRed, {0, 0}}, {{9, 0}, kRed, {0, 0}}, {{0, 9}, kRed, {0, 0}}};
+                     int indices[3] = {0, 1, 7};
+                     c.Geometry(nullptr, v, 3, indices, 3);
+                 },
+                 [](int, int) { return kGround; }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The fast paths (memcpy for opaque copies, skipped and stored blocks of the vector loop) give the bytes
+// the blended path gives.
+TEST(SoftwareCanvas, OpaqueAndUnmodulatedFastPathsEqualTheBlendedPath) {
+    auto frame = [](std::function<void(SoftwareCanvas&, const TargetImage&)> draw, bool opaquePicture) {
+        SoftwareCanvas c(kW, kH);
+        c.Fill({0, 0, kW, kH}, kGround, false);
+        auto picture = c.Upload(MakeTexture(4, 3, opaquePicture ? OpaquePaint : Paint)->Surface());
+        draw(c, *picture);
+        std::vector<uint32_t> pixels;
+        for (int y = 0; y < kH; ++y) pixels.insert(pixels.end(), c.Row(y), c.Row(y) + kW);
+        return pixels;
+    };
+    auto plain = [](SoftwareCanvas& c, const TargetImage& p) { c.Copy(p, {0, 0, 4, 3}, kBox, kWhite, false); };
+    auto blended = [](SoftwareCanvas& c, const TargetImage& p) { c.Copy(p, {0, 0, 4, 3}, kBox, kWhite, true); };
+    auto turned = [](SoftwareCanvas& c, const TargetImage& p) {
+        c.CopyEx(p, {0, 0, 4, 3}, {3, 2, 4, 3}, 0, {0, 0}, SDL_FLIP_NONE, kWhite);
+    };
+    EXPECT_EQ(frame(plain, true), frame(blended, true));
+    EXPECT_EQ(frame(plain, true), frame(turned, true));
+    EXPECT_EQ(frame(blended, false), frame(turned, false));
+}
+
+// The row loops against the one-pixel formulas, for every length around the vector width and for pixels
+// that are clear, opaque and in between.
+TEST(SoftwareCanvas, RowLoopsEqualThePerPixelFormulas) {
+    std::mt19937 engine(7);
+    auto random = [&engine] { return static_cast<uint32_t>(engine()); };
+    auto pixel = [&] {
+        uint32_t a = std::array<uint32_t, 4>{0, 255, 128, random() % 256}[random() % 4];
+        auto c = [&] { return canvas::Mul255(random() % 256, a); };
+        return a << 24 | c() << 16 | c() << 8 | c();
+    };
+    canvas::Modulation m = canvas::ModulationOf(200, 90, 255, 170);
+    for (int n = 0; n <= 13; ++n) {
+        std::vector<uint32_t> src(n), dst(n);
+        for (int i = 0; i < n; ++i) {
+            src[i] = pixel();
+            dst[i] = pixel();
+        }
+        // Runs of clear and of opaque pixels take the vector loop's shortcuts.
+        if (n >= 8) {
+            std::fill_n(src.begin(), 4, 0u);
+            std::fill_n(src.begin() + 4, 4, 0xff123456u);
+        }
+        std::vector<uint32_t> blended = dst, modulated = dst, unmodulated = dst, filled = dst;
+        canvas::BlendRow(blended.data(), src.data(), n);
+        canvas::BlendModulatedRow(modulated.data(), src.data(), n, m);
+        canvas::BlendModulatedRow(unmodulated.data(), src.data(), n, canvas::ModulationOf(255, 255, 255, 255));
+        ASSERT_EQ(unmodulated, blended) << "a modulation by 255 changes nothing, length " << n;
+        canvas::BlendFillRow(filled.data(), n, 0x80402010u);
+        for (int i = 0; i < n; ++i) {
+            ASSERT_EQ(blended[i], canvas::Over(src[i], dst[i])) << "length " << n << " at " << i;
+            ASSERT_EQ(modulated[i], canvas::Over(canvas::Modulate(src[i], m), dst[i])) << "length " << n;
+            ASSERT_EQ(filled[i], canvas::Over(0x80402010u, dst[i])) << "length " << n;
+        }
+    }
+}
+
+TEST(SoftwareCanvas, TheBaseLayerKeepsWhatWasDrawnIntoItAndCopiesItBackClipped) {
+    SoftwareCanvas c(kW, kH);
+    c.Fill({0, 0, kW, kH}, kGround, false);
+    ASSERT_TRUE(c.BeginBase());
+    c.Fill({0, 0, kW, kH}, kRed, false);
+    c.EndBase();
+    EXPECT_TRUE(ColorNear(c.Pixel(0, 0), kGround, 0)) << "the frame is untouched while the base is drawn";
+    SDL_Rect clip{0, 0, 5, kH};
+    c.SetClip(&clip);
+    c.CopyBase({3, 3, 4, 2});
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x)
+            ASSERT_TRUE(ColorNear(c.Pixel(x, y), Inside(x, y, {3, 3, 2, 2}) ? kRed : kGround, 0)) << x << "," << y;
+}
+
+TEST(SoftwareCanvas, ASizeThatIsNotPositiveIsRefused) {
+    EXPECT_THROW(SoftwareCanvas(0, 4), std::invalid_argument);
+    EXPECT_THROW(SoftwareCanvas(4, -1), std::invalid_argument);
+}
+
+}  // namespace
