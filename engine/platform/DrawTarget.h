@@ -37,6 +37,9 @@ public:
     virtual int Height() const = 0;
     // A copy of a 32-bit surface with straight alpha; nothing (with the reason in SDL_GetError) on failure.
     virtual std::unique_ptr<TargetImage> Upload(SDL_Surface* surface) = 0;
+    // A region of an uploaded image back as a straight-alpha RGBA32 surface, so the picture it came from need
+    // not stay in memory; null where the pixels cannot be read back cheaply (a GPU) or the region is empty.
+    virtual SDL_Surface* ReadBack(const TargetImage& image, const SDL_Rect& region) const = 0;
 
     // Nothing for the whole target.
     virtual void SetClip(const SDL_Rect* clip) = 0;

@@ -71,8 +71,7 @@ Rgba Desaturated(Rgba c) {
 
 // Scales the frame region with premultiplied alpha, so transparent edges do not bleed dark into the image,
 // then applies tint, grey, and flips.
-SurfacePtr ScaleFace(const Texture& source, const FaceKey& key) {
-    SDL_Surface* src = source.Surface();
+SurfacePtr ScaleFace(SDL_Surface* src, const FaceKey& key) {
     const RectI& r = key.rect;
     SurfacePtr face(SDL_CreateRGBSurfaceWithFormat(0, key.w, key.h, 32, SDL_PIXELFORMAT_RGBA32));
     if (!face) return nullptr;

@@ -13,8 +13,9 @@ namespace pm::render {
 // Replaces the colour of each pixel by its luminance (Rec. 601 weights), keeping alpha.
 void Desaturate(SDL_Surface* s);
 Rgba Desaturated(Rgba c);
-// The face `key` describes, drawn from `source`; nothing when a surface cannot be made.
-SurfacePtr ScaleFace(const Texture& source, const FaceKey& key);
+// The face `key` describes, drawn from `source` (straight RGBA32, the key's rect in its pixels); nothing
+// when a surface cannot be made.
+SurfacePtr ScaleFace(SDL_Surface* source, const FaceKey& key);
 // Fits a nine-slice border into the key's frame and face size (pixelsX/Y: face pixels per source pixel).
 void SliceFace(FaceKey& key, const SliceBorder& border, float pixelsX, float pixelsY);
 

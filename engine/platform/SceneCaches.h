@@ -150,6 +150,8 @@ public:
         _entries.clear();
     }
 
+    // Takes effect at the next Sweep.
+    void SetBudget(size_t budget) { _budget = budget; }
     size_t Count() const { return _entries.size(); }
     size_t Bytes() const { return _bytes; }
 

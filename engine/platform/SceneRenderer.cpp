@@ -29,9 +29,10 @@ namespace {
 
 // A face asked for again within this many frames is kept.
 constexpr uint64_t kRequestMemory = 60;
-// Above these sizes the least recently drawn entries go first.
-constexpr size_t kFaceBudget = size_t{64} << 20;
-constexpr size_t kTextBudget = size_t{16} << 20;
+// Above this many screens' worth of pixels the least recently drawn entries go first: a few screens hold
+// every face and text one view shows, and a phone's screen sets what it can afford.
+constexpr size_t kFaceScreens = 4;
+constexpr size_t kTextScreens = 2;
 // Larger texts are rasterised at this size and scaled up.
 constexpr int kMaxTextPixels = 512;
 constexpr int kMaxFacePixels = 8192;
@@ -72,6 +73,9 @@ public:
         ++_frame;
         _outW = _target.Width();
         _outH = _target.Height();
+        size_t screenBytes = static_cast<size_t>(std::max(_outW, 1)) * static_cast<size_t>(std::max(_outH, 1)) * 4;
+        _faces.SetBudget(kFaceScreens * screenBytes);
+        _texts.SetBudget(kTextScreens * screenBytes);
         _ops.clear();
         CollectRoot(worldRoot, {cam.WorldToScreenPoint({0, 0, 0}).XY(), cam.PixelsPerUnit(), false});
         CollectRoot(uiRoot, {ui.CanvasToScreenPoint({0, 0, 0}).XY(), ui.Scale(), true});
@@ -110,6 +114,8 @@ public:
         }
         std::swap(_ops, _lastOps);
         _transients.clear();
+        for (Texture* t : _spent) t->ReleasePixels();
+        _spent.clear();
         _sources.Sweep(_frame);
         _faces.Sweep(_frame);
         _texts.Sweep(_frame);
@@ -341,7 +347,7 @@ private:
 
         Sampler sampler{{}, {0, 0, fw, fh}, false, flipH, flipV, 1, 1};
         if (job.frame && *job.frame) {
-            const Texture& source = *job.frame->texture;
+            Texture& source = *job.frame->texture;
             RectI r = FrameRect(*job.frame);
             if (r.w == 0 || r.h == 0) return;
             uint32_t tint = (PackRgba({job.color.r, job.color.g, job.color.b, 1}) & ~0xffu) | alpha;
@@ -540,9 +546,15 @@ private:
         return shown;
     }
 
-    Tex Source(const Texture& source) {
-        if (Tex t = _sources.Find(source.Id(), _frame)) return t;
+    // The uploaded copy is the only one kept: the decoded pixels go at the end of the frame (whoever
+    // decoded them), and decode again only when the copy cannot be read back to bake a face.
+    Tex Source(Texture& source) {
+        if (Tex t = _sources.Find(source.Id(), _frame)) {
+            if (source.Decoded()) _spent.push_back(&source);
+            return t;
+        }
         OwnedTex t = Upload(source.Surface());
+        _spent.push_back(&source);
         if (!t.image) {
             if (_failedUploads.insert(source.Id()).second)
                 Log::Error("cannot upload texture {}: {}", source.Key(), SDL_GetError());
@@ -551,14 +563,28 @@ private:
         return _sources.Insert(source.Id(), std::move(t), _frame);
     }
 
+    // From the uploaded copy where the target reads it back, else from the decoded pixels.
+    SurfacePtr BakeFace(const FaceKey& key, Texture& source) {
+        if (Tex uploaded = Source(source)) {
+            SurfacePtr region(_target.ReadBack(*uploaded.image, {key.rect.x, key.rect.y, key.rect.w, key.rect.h}));
+            if (region && region->w == key.rect.w && region->h == key.rect.h) {
+                FaceKey local = key;
+                local.rect.x = local.rect.y = 0;
+                return ScaleFace(region.get(), local);
+            }
+        }
+        _spent.push_back(&source);
+        return ScaleFace(source.Surface(), key);
+    }
+
     // The cached face, or a new one when the same face was asked for within the last second (Settled). A
     // face that keeps changing (a one-off tween, a fade) is not kept: it draws scaled and modulated from the
     // source, unless grey or sliced, which only a face can show: those get a face for this draw only.
-    Tex Face(const FaceKey& key, const Texture& source) {
+    Tex Face(const FaceKey& key, Texture& source) {
         if (Tex t = _faces.Find(key, _frame)) return t;
         bool settled = Settled(_faceRequests, key);
         if (!settled && !key.grey && key.border.IsZero()) return {};
-        SurfacePtr pixels = ScaleFace(source, key);
+        SurfacePtr pixels = BakeFace(key, source);
         OwnedTex t = pixels ? Upload(pixels.get()) : OwnedTex{};
         if (!t.image) return {};
         return settled ? _faces.Insert(key, std::move(t), _frame) : Transient(std::move(t));
@@ -596,14 +622,15 @@ private:
     DrawTarget& _target;
     TextRenderer _text;
     TextureCache<uint64_t> _sources{SIZE_MAX};
-    TextureCache<FaceKey, FaceKeyHash> _faces{kFaceBudget};
-    TextureCache<TextKey, TextKeyHash> _texts{kTextBudget};
+    TextureCache<FaceKey, FaceKeyHash> _faces{SIZE_MAX};
+    TextureCache<TextKey, TextKeyHash> _texts{SIZE_MAX};
     std::unordered_map<FaceKey, uint64_t, FaceKeyHash> _faceRequests;
     std::unordered_set<uint64_t> _failedUploads;
     std::vector<DrawItem> _items;
     std::optional<SDL_Rect> _clip;  // of the item being turned into calls
     std::vector<DrawOp> _ops, _lastOps;
     std::vector<std::unique_ptr<TargetImage>> _transients;
+    std::vector<Texture*> _spent;  // pictures drawn this frame whose decoded pixels can go
     uint64_t _serial = 0;
     Damage _damage;
     bool _hasBase = false;  // the target's base layer holds the first _baseCount calls of the frame

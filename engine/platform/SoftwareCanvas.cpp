@@ -104,6 +104,20 @@ std::unique_ptr<TargetImage> SoftwareCanvas::Upload(SDL_Surface* surface) {
     return std::make_unique<CanvasImage>(w, h, opaque, std::move(pixels), std::move(solid));
 }
 
+SDL_Surface* SoftwareCanvas::ReadBack(const TargetImage& image, const SDL_Rect& region) const {
+    const CanvasImage& img = Pixels(image);
+    SDL_Rect r;
+    if (!Intersect(region, {0, 0, img.Width(), img.Height()}, r)) return nullptr;
+    SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, r.w, r.h, 32, SDL_PIXELFORMAT_RGBA32);
+    if (!out) return nullptr;
+    for (int y = 0; y < r.h; ++y) {
+        const uint32_t* from = img.Row(r.y + y) + r.x;
+        auto* to = static_cast<uint8_t*>(out->pixels) + static_cast<ptrdiff_t>(y) * out->pitch;
+        for (int x = 0; x < r.w; ++x, to += 4) canvas::Unpremultiply(from[x], to);
+    }
+    return out;
+}
+
 void SoftwareCanvas::SetClip(const SDL_Rect* clip) {
     SDL_Rect all{0, 0, _width, _height};
     if (!clip) {

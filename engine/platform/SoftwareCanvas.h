@@ -17,6 +17,7 @@ public:
     int Width() const override { return _width; }
     int Height() const override { return _height; }
     std::unique_ptr<TargetImage> Upload(SDL_Surface* surface) override;
+    SDL_Surface* ReadBack(const TargetImage& image, const SDL_Rect& region) const override;
     void SetClip(const SDL_Rect* clip) override;
     void Fill(const SDL_Rect& rect, SDL_Color color, bool blend) override;
     void Copy(const TargetImage& image, const SDL_Rect& src, const SDL_Rect& dst, SDL_Color mod, bool blend) override;

@@ -2,7 +2,6 @@
 
 #include "game/shell/GameConst.h"
 
-#include <SDL.h>
 #include <spdlog/fmt/fmt.h>
 
 #include <algorithm>
@@ -36,10 +35,7 @@ BoardBg::BoardBg(Node& root)
 
 void BoardBg::Init(int row, int col, Bounds view) {
     _root.position = {view.center.x, view.center.y, view.center.z + 1.f};
-    Sprite& outline = _outline.AddSprite();
-    outline = _outlineArt;
-    outline.frame = SliceOutline(view.size.XY());
-    outline.size = view.size.XY();
+    _outline.AddSprite() = SlicedOutline(view.size.XY());
     _leftTopPos = {-view.size.x / 2, view.size.y / 2, 0};
 
     for (int r = 0; r < row; ++r) {
@@ -67,45 +63,16 @@ void BoardBg::Init(int row, int col, Bounds view) {
     }
 }
 
-SpriteFrame BoardBg::SliceOutline(Vec2 size) const {
-    const SpriteFrame& art = _outlineArt.frame;
-    if (!art) return {};
-    const RectI src =
-        art.rect.w > 0 && art.rect.h > 0 ? art.rect : RectI{0, 0, art.texture->Width(), art.texture->Height()};
-    const int b = std::min({kOutlineBorderPixels, src.w / 2, src.h / 2});
-    const float ppu = kOutlineBorderPixels / kOutlineBorderUnits;
-    const int w = std::max(2 * b, static_cast<int>(std::lround(size.x * ppu)));
-    const int h = std::max(2 * b, static_cast<int>(std::lround(size.y * ppu)));
-    SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
-    if (!out) throw std::runtime_error(std::string("cannot make the board outline: ") + SDL_GetError());
-    SDL_Surface* source = art.texture->Surface();
-    SDL_BlendMode previous;
-    SDL_GetSurfaceBlendMode(source, &previous);
-    SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);  // copy the pixels, alpha included
-    // Corners 1:1, edges stretched along themselves, the middle both ways.
-    const int srcX[3] = {src.x, src.x + b, src.x + src.w - b};
-    const int srcW[3] = {b, src.w - 2 * b, b};
-    const int srcY[3] = {src.y, src.y + b, src.y + src.h - b};
-    const int srcH[3] = {b, src.h - 2 * b, b};
-    const int dstX[3] = {0, b, w - b};
-    const int dstW[3] = {b, w - 2 * b, b};
-    const int dstY[3] = {0, b, h - b};
-    const int dstH[3] = {b, h - 2 * b, b};
-    for (int row = 0; row < 3; ++row) {
-        for (int col = 0; col < 3; ++col) {
-            SDL_Rect from{srcX[col], srcY[row], srcW[col], srcH[row]};
-            SDL_Rect to{dstX[col], dstY[row], dstW[col], dstH[row]};
-            if (from.w <= 0 || from.h <= 0 || to.w <= 0 || to.h <= 0) continue;
-            SDL_BlitScaled(source, &from, out, &to);
-        }
-    }
-    SDL_SetSurfaceBlendMode(source, previous);
-    SpriteFrame frame;
-    frame.texture = std::make_shared<Texture>(art.texture->Key() + "#board", out);
-    frame.rect = {0, 0, w, h};
-    frame.pixelsPerUnit = ppu;
-    frame.name = art.name;
-    return frame;
+Sprite BoardBg::SlicedOutline(Vec2 size) const {
+    Sprite outline = _outlineArt;
+    if (!outline.frame) return outline;
+    const RectI& r = outline.frame.rect;
+    const int w = r.w > 0 ? r.w : outline.frame.texture->Width(), h = r.h > 0 ? r.h : outline.frame.texture->Height();
+    const int b = std::min({kOutlineBorderPixels, w / 2, h / 2});
+    outline.border = {b, b, b, b};
+    outline.frame.pixelsPerUnit = kOutlineBorderPixels / kOutlineBorderUnits;
+    outline.size = size;
+    return outline;
 }
 
 }  // namespace pm

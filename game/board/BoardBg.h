@@ -21,8 +21,9 @@ public:
     void Init(int row, int col, Bounds view);
 
 private:
-    // One picture of the outline at the box's size, so the translucent panel has no seams.
-    SpriteFrame SliceOutline(Vec2 size) const;
+    // The outline art nine-sliced to the box's size. The renderer bakes it into one face at the density it is
+    // drawn at, so the translucent panel has no seams and costs no more pixels than it covers.
+    Sprite SlicedOutline(Vec2 size) const;
 
     Node& _root;
     Node& _outline;

@@ -99,36 +99,20 @@ TEST_F(ScreenFitTest, BackdropHasOneTilePerCellEveryOtherShownWithMirroredCorner
     EXPECT_EQ(outline.Find("1_1")->GetSprite()->frame.name, "board_tile");
 }
 
-TEST_F(ScreenFitTest, OutlineIsOnePictureNineSlicedToTheViewBox) {
+TEST_F(ScreenFitTest, OutlineIsTheArtNineSlicedToTheViewBox) {
     w->StartBoard(Cells(NoMoveValues()));
-    const Sprite& outline = *w->Resolution().Outline()->Root().Find("Outline")->GetSprite();
+    Node& root = w->Resolution().Outline()->Root();
+    const Sprite& outline = *root.Find("Outline")->GetSprite();
+    const Sprite& art = *root.Find("OutlineArt")->GetSprite();
     ExpectNear(outline.size, {9.f, 12.6f});
-    const SpriteFrame& frame = outline.frame;
-    ASSERT_TRUE(frame);
-    const float ppu = BoardBg::kOutlineBorderPixels / BoardBg::kOutlineBorderUnits;
-    EXPECT_FLOAT_EQ(frame.pixelsPerUnit, ppu);
-    const int w = frame.texture->Width(), h = frame.texture->Height();
-    EXPECT_EQ(w, static_cast<int>(std::lround(9.f * ppu)));
-    EXPECT_EQ(h, static_cast<int>(std::lround(outline.size.y * ppu)));
-    // The test art's red is its column and green its row: read back which art pixel each spot shows.
-    SDL_Surface* s = frame.texture->Surface();
-    auto art = [&](int x, int y) {
-        Uint8 r, g, b, a;
-        SDL_GetRGBA(static_cast<Uint32*>(s->pixels)[y * (s->pitch / 4) + x], s->format, &r, &g, &b, &a);
-        return std::pair<int, int>{r, g};
-    };
-    EXPECT_EQ(art(0, 0), (std::pair<int, int>{0, 0}));            // corners are copied as they are
-    EXPECT_EQ(art(47, 47), (std::pair<int, int>{47, 47}));
-    EXPECT_EQ(art(w - 1, h - 1), (std::pair<int, int>{143, 143}));
-    EXPECT_EQ(art(w - 48, 0), (std::pair<int, int>{96, 0}));
-    const auto leftEdge = art(10, h / 2);                           // edges stretch along themselves only
-    EXPECT_EQ(leftEdge.first, 10);
-    EXPECT_GE(leftEdge.second, 48);
-    EXPECT_LT(leftEdge.second, 96);
-    const auto topEdge = art(w / 2, 5);
-    EXPECT_GE(topEdge.first, 48);
-    EXPECT_LT(topEdge.first, 96);
-    EXPECT_EQ(topEdge.second, 5);
+    ASSERT_TRUE(outline.frame);
+    // The art itself, not a copy made at some fixed density: the renderer bakes it at the window's.
+    EXPECT_EQ(outline.frame.texture, art.frame.texture);
+    EXPECT_EQ(outline.frame.rect, art.frame.rect);
+    const int b = BoardBg::kOutlineBorderPixels;
+    EXPECT_EQ(outline.border, (SliceBorder{b, b, b, b}));
+    // The corners keep the width of the corner tiles' rounding.
+    EXPECT_FLOAT_EQ(b / outline.frame.pixelsPerUnit, BoardBg::kOutlineBorderUnits);
 }
 
 TEST_F(ScreenFitTest, BackgroundCoversTheCameraAndCrossFadesToTheNextTheme) {
