@@ -113,7 +113,49 @@ void ModulatedRow(uint32_t* __restrict d, const uint32_t* __restrict s, int n, c
     for (int i = 0; i < n; ++i) d[i] = Modulate(s[i], k);
 }
 
-void SampleRow(const SampleLine& line, uint32_t* out, int n) {
+#if defined(__SSE2__)
+namespace {
+
+// Lerp on 16-bit lanes: every product and their sum stays below 65536, so the result matches it exactly.
+inline __m128i Lerp16(__m128i a, __m128i b, __m128i f) {
+    __m128i g = _mm_sub_epi16(_mm_set1_epi16(256), f);
+    return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(a, g), _mm_mullo_epi16(b, f)), 8);
+}
+
+// The fractions of four 16.16 coordinates, each spread over the 16-bit lanes of its pixel: samples 0 and 1
+// in `lo`, 2 and 3 in `hi`.
+inline void Weights4(__m128i coords, __m128i& lo, __m128i& hi) {
+    __m128i w = _mm_and_si128(_mm_srli_epi32(coords, 8), _mm_set1_epi32(0xff));
+    w = _mm_or_si128(w, _mm_slli_epi32(w, 16));
+    lo = _mm_unpacklo_epi32(w, w);
+    hi = _mm_unpackhi_epi32(w, w);
+}
+
+// Four bilinear samples from their taps (top-left, top-right, bottom-left, bottom-right of each).
+inline __m128i Bilinear4(__m128i tl, __m128i tr, __m128i bl, __m128i br, __m128i u, __m128i v) {
+    const __m128i zero = _mm_setzero_si128();
+    __m128i wxLo, wxHi, wyLo, wyHi;
+    Weights4(u, wxLo, wxHi);
+    Weights4(v, wyLo, wyHi);
+    __m128i lo = Lerp16(Lerp16(_mm_unpacklo_epi8(tl, zero), _mm_unpacklo_epi8(tr, zero), wxLo),
+                        Lerp16(_mm_unpacklo_epi8(bl, zero), _mm_unpacklo_epi8(br, zero), wxLo), wyLo);
+    __m128i hi = Lerp16(Lerp16(_mm_unpackhi_epi8(tl, zero), _mm_unpackhi_epi8(tr, zero), wxHi),
+                        Lerp16(_mm_unpackhi_epi8(bl, zero), _mm_unpackhi_epi8(br, zero), wxHi), wyHi);
+    return _mm_packus_epi16(lo, hi);
+}
+
+inline __m128i Set4(uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
+    return _mm_setr_epi32(static_cast<int>(a), static_cast<int>(b), static_cast<int>(c), static_cast<int>(d));
+}
+
+inline __m128i Steps4(int32_t start, int32_t step) {
+    return _mm_setr_epi32(start, start + step, start + 2 * step, start + 3 * step);
+}
+
+}  // namespace
+#endif
+
+void SampleRowPlain(const SampleLine& line, uint32_t* out, int n) {
     const SampleLine l = line;
     int32_t u = l.u, v = l.v;
     if (l.dv == 0) {
@@ -138,6 +180,59 @@ void SampleRow(const SampleLine& line, uint32_t* out, int n) {
         const uint32_t* bottom = l.pixels + static_cast<ptrdiff_t>(std::clamp(iy + 1, l.y0, l.y1 - 1)) * l.stride;
         out[i] = Lerp(Lerp(top[ax], top[bx], wx), Lerp(bottom[ax], bottom[bx], wx), wy);
     }
+}
+
+void SampleRow(const SampleLine& line, uint32_t* out, int n) {
+#if defined(__SSE2__)
+    const SampleLine l = line;
+    int32_t u = l.u, v = l.v;
+    int i = 0;
+    auto column = [&](int32_t at) { return std::clamp(at >> 16, l.x0, l.x1 - 1); };
+    auto columnAfter = [&](int32_t at) { return std::clamp((at >> 16) + 1, l.x0, l.x1 - 1); };
+    auto row = [&](int32_t at, int next) {
+        return l.pixels + static_cast<ptrdiff_t>(std::clamp((at >> 16) + next, l.y0, l.y1 - 1)) * l.stride;
+    };
+    if (l.dv == 0) {
+        const uint32_t* top = row(v, 0);
+        const uint32_t* bottom = row(v, 1);
+        const __m128i vs = _mm_set1_epi32(v);
+        for (; i + 4 <= n; i += 4, u += 4 * l.du) {
+            int a[4], b[4];
+            for (int k = 0; k < 4; ++k) {
+                a[k] = column(u + k * l.du);
+                b[k] = columnAfter(u + k * l.du);
+            }
+            __m128i r = Bilinear4(Set4(top[a[0]], top[a[1]], top[a[2]], top[a[3]]),
+                                  Set4(top[b[0]], top[b[1]], top[b[2]], top[b[3]]),
+                                  Set4(bottom[a[0]], bottom[a[1]], bottom[a[2]], bottom[a[3]]),
+                                  Set4(bottom[b[0]], bottom[b[1]], bottom[b[2]], bottom[b[3]]), Steps4(u, l.du), vs);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), r);
+        }
+    } else {
+        for (; i + 4 <= n; i += 4, u += 4 * l.du, v += 4 * l.dv) {
+            uint32_t tl[4], tr[4], bl[4], br[4];
+            for (int k = 0; k < 4; ++k) {
+                int32_t uk = u + k * l.du, vk = v + k * l.dv;
+                int a = column(uk), b = columnAfter(uk);
+                const uint32_t* top = row(vk, 0);
+                const uint32_t* bottom = row(vk, 1);
+                tl[k] = top[a];
+                tr[k] = top[b];
+                bl[k] = bottom[a];
+                br[k] = bottom[b];
+            }
+            auto load = [](const uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+            __m128i r = Bilinear4(load(tl), load(tr), load(bl), load(br), Steps4(u, l.du), Steps4(v, l.dv));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), r);
+        }
+    }
+    SampleLine rest = l;
+    rest.u = u;
+    rest.v = v;
+    SampleRowPlain(rest, out + i, n - i);
+#else
+    SampleRowPlain(line, out, n);
+#endif
 }
 
 }  // namespace pm::canvas

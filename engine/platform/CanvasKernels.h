@@ -63,5 +63,7 @@ struct SampleLine {
     int32_t du, dv;  // per sample
 };
 void SampleRow(const SampleLine& line, uint32_t* out, int n);
+// The same, one sample at a time: what SampleRow falls back on, and checks it against.
+void SampleRowPlain(const SampleLine& line, uint32_t* out, int n);
 
 }  // namespace pm::canvas

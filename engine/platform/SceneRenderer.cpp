@@ -273,6 +273,9 @@ private:
         if (node.GetSprite() || node.GetFilledImage() || node.GetText())
             _items.push_back({&node, world, alpha, order, clip});
         const Node* content = node.GetScrollView() ? node.Find("Content") : nullptr;
+        // The children lie apart in memory: asking for all of them at once overlaps the misses that reading
+        // their flags one after the other would wait for in turn.
+        for (const auto& child : node.Children()) __builtin_prefetch(&child->activeSelf);
         for (const auto& child : node.Children()) {
             if (!child->activeSelf) continue;
             std::optional<SDL_Rect> childClip = clip;

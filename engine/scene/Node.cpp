@@ -102,12 +102,14 @@ bool Node::ActiveInHierarchy() const {
 
 Affine Node::LocalMatrix() const {
     constexpr float kDeg = std::numbers::pi_v<float> / 180.f;
-    float rz = rotation.z * kDeg;
+    // Most nodes never turn. cos(±0) is exactly 1 and sin(±0) is the same zero, so skipping them changes no
+    // result, not even the sign of a zero.
+    auto cosOf = [](float degrees) { return degrees == 0.f ? 1.f : std::cos(degrees * kDeg); };
     // A turn about y shows as a horizontal squash, so a half turn mirrors the node.
-    float squash = std::cos(rotation.y * kDeg);
-    float squashY = std::cos(rotation.x * kDeg);
+    float squash = cosOf(rotation.y);
+    float squashY = cosOf(rotation.x);
     float sx = scale.x * squash, sy = scale.y * squashY;
-    float cz = std::cos(rz), sz = std::sin(rz);
+    float cz = cosOf(rotation.z), sz = rotation.z == 0.f ? rotation.z : std::sin(rotation.z * kDeg);
     Vec2 offset{position.x, position.y};
     if (_parent) {
         offset.x += (anchor.x - _parent->pivot.x) * _parent->size.x;

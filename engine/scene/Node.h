@@ -115,17 +115,19 @@ public:
     void SetToggle(bool isOn);
 
 private:
-    std::string _name;
-    Node* _parent = nullptr;
+    // What drawing reads of every node each frame comes first, right after the transform and the active flag,
+    // so that a node of the scene walk takes as few cache lines as it can.
     std::vector<std::unique_ptr<Node>> _children;
-    std::shared_ptr<Node*> _self;
+    Node* _parent = nullptr;
     std::unique_ptr<Sprite> _sprite;
     std::unique_ptr<Text> _text;
     std::unique_ptr<FilledImage> _image;
     std::unique_ptr<CanvasGroup> _group;
+    std::unique_ptr<ScrollView> _scrollView;
+    std::string _name;
+    std::shared_ptr<Node*> _self;
     std::unique_ptr<Button> _button;
     std::unique_ptr<Toggle> _toggle;
-    std::unique_ptr<ScrollView> _scrollView;
 };
 
 }  // namespace pm

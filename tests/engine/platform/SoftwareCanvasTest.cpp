@@ -282,6 +282,38 @@ TEST(SoftwareCanvas, RowLoopsEqualThePerPixelFormulas) {
     }
 }
 
+// The sampler's vector loop against the one-sample loop, for every length around the vector width, along
+// rows and turned lines, with lines that leave the rectangle on every side so that its edges repeat.
+TEST(SoftwareCanvas, SampledRowsEqualTheOneSampleLoop) {
+    constexpr int kStride = 9;
+    std::mt19937 engine(11);
+    std::vector<uint32_t> pixels(kStride * 7);
+    for (uint32_t& p : pixels) p = static_cast<uint32_t>(engine());
+    struct Line {
+        int32_t u, v, du, dv;
+    };
+    const std::vector<Line> lines = {
+        {0x8000, 0x18000, 0x10000, 0},           // along a row, half a texel in
+        {-0x38000, 0x24c00, 0x9a00, 0},          // from left of the rectangle to its right, shrunk
+        {0x1c000, -0x50000, 0x1e000, 0},          // above the rectangle, enlarged the other way
+        {0x70000, 0x60000, -0x13000, 0},          // backwards, below it
+        {-0x20000, -0x20000, 0xb500, 0xb500},     // diagonally through it
+        {0x80000, -0x10000, -0x7000, 0x16000},    // turned, crossing the top and the bottom
+    };
+    for (const Line& line : lines)
+        for (int n = 0; n <= 13; ++n) {
+            canvas::SampleLine l{pixels.data(), kStride, 1, 1, 7, 6, line.u, line.v, line.du, line.dv};
+            std::vector<uint32_t> fast(n + 1, 0xdeadbeefu), plain(n + 1, 0xdeadbeefu);
+            canvas::SampleRow(l, fast.data(), n);
+            canvas::SampleRowPlain(l, plain.data(), n);
+            ASSERT_EQ(fast, plain) << "line from " << line.u << "," << line.v << ", length " << n;
+        }
+    // Far left of the rectangle on a texel centre, every sample is the edge pixel itself.
+    std::vector<uint32_t> out(6);
+    canvas::SampleRow({pixels.data(), kStride, 1, 1, 7, 6, -0x400000, 3 << 16, 0x4000, 0}, out.data(), 6);
+    EXPECT_EQ(out, std::vector<uint32_t>(6, pixels[3 * kStride + 1]));
+}
+
 TEST(SoftwareCanvas, TheBaseLayerKeepsWhatWasDrawnIntoItAndCopiesItBackClipped) {
     SoftwareCanvas c(kW, kH);
     c.Fill({0, 0, kW, kH}, kGround, false);
