@@ -28,20 +28,7 @@ SDL_Color ArtPixel(int x, int y) {
             static_cast<Uint8>(std::min(255, (x + y) * 6))};
 }
 
-SDL_Surface* ArtSurface() {
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, kArt, kArt, 32, SDL_PIXELFORMAT_RGBA32);
-    for (int y = 0; y < kArt; ++y) {
-        for (int x = 0; x < kArt; ++x) {
-            SDL_Color c = ArtPixel(x, y);
-            auto* p = static_cast<Uint8*>(s->pixels) + y * s->pitch + x * 4;
-            p[0] = c.r;
-            p[1] = c.g;
-            p[2] = c.b;
-            p[3] = c.a;
-        }
-    }
-    return s;
-}
+SDL_Surface* ArtSurface() { return PaintSurface(kArt, kArt, ArtPixel); }
 
 // A picture decoded on demand, counting its decodes.
 std::shared_ptr<Texture> LazyArt(int& decodes) {

@@ -27,7 +27,8 @@ inline constexpr SDL_Color kWhite{255, 255, 255, 255};
 inline constexpr SDL_Color kYellow{255, 255, 0, 255};
 inline constexpr SDL_Color kBackground{20, 30, 40, 255};
 
-inline std::shared_ptr<Texture> MakeTexture(int w, int h, const std::function<SDL_Color(int x, int y)>& paint) {
+// An RGBA surface the caller owns, each pixel from `paint`.
+inline SDL_Surface* PaintSurface(int w, int h, const std::function<SDL_Color(int x, int y)>& paint) {
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
@@ -39,7 +40,11 @@ inline std::shared_ptr<Texture> MakeTexture(int w, int h, const std::function<SD
             p[3] = c.a;
         }
     }
-    return std::make_shared<Texture>("test", s);
+    return s;
+}
+
+inline std::shared_ptr<Texture> MakeTexture(int w, int h, const std::function<SDL_Color(int x, int y)>& paint) {
+    return std::make_shared<Texture>("test", PaintSurface(w, h, paint));
 }
 
 inline std::shared_ptr<Texture> SolidTexture(int w, int h, SDL_Color c) {
