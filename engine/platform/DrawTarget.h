@@ -40,6 +40,9 @@ public:
     // A region of an uploaded image back as a straight-alpha RGBA32 surface, so the picture it came from need
     // not stay in memory; null where the pixels cannot be read back cheaply (a GPU) or the region is empty.
     virtual SDL_Surface* ReadBack(const TargetImage& image, const SDL_Rect& region) const = 0;
+    // Whether ReadBack gives pixels: only then may a picture's decoded pixels go once it is uploaded, else
+    // every face baked from it would decode the file again.
+    virtual bool ReadsBack() const = 0;
 
     // Nothing for the whole target.
     virtual void SetClip(const SDL_Rect* clip) = 0;

@@ -549,15 +549,16 @@ private:
         return shown;
     }
 
-    // The uploaded copy is the only one kept: the decoded pixels go at the end of the frame (whoever
-    // decoded them), and decode again only when the copy cannot be read back to bake a face.
+    // Where the target reads its copies back, the uploaded copy is the only one kept: the decoded pixels go
+    // at the end of the frame, whoever decoded them. Elsewhere they stay for baking faces (hidden pictures
+    // still leave memory through the asset loader's sweep).
     Tex Source(Texture& source) {
         if (Tex t = _sources.Find(source.Id(), _frame)) {
-            if (source.Decoded()) _spent.push_back(&source);
+            if (source.Decoded()) Spend(source);
             return t;
         }
         OwnedTex t = Upload(source.Surface());
-        _spent.push_back(&source);
+        Spend(source);
         if (!t.image) {
             if (_failedUploads.insert(source.Id()).second)
                 Log::Error("cannot upload texture {}: {}", source.Key(), SDL_GetError());
@@ -576,8 +577,12 @@ private:
                 return ScaleFace(region.get(), local);
             }
         }
-        _spent.push_back(&source);
+        Spend(source);
         return ScaleFace(source.Surface(), key);
+    }
+
+    void Spend(Texture& source) {
+        if (_target.ReadsBack()) _spent.push_back(&source);
     }
 
     // The cached face, or a new one when the same face was asked for within the last second (Settled). A

@@ -17,6 +17,7 @@ public:
     std::unique_ptr<TargetImage> Upload(SDL_Surface* surface) override;
     // Reading a texture back from the GPU stalls it: the picture decodes again instead.
     SDL_Surface* ReadBack(const TargetImage&, const SDL_Rect&) const override { return nullptr; }
+    bool ReadsBack() const override { return false; }
     void SetClip(const SDL_Rect* clip) override;
     void Fill(const SDL_Rect& rect, SDL_Color color, bool blend) override;
     void Copy(const TargetImage& image, const SDL_Rect& src, const SDL_Rect& dst, SDL_Color mod, bool blend) override;

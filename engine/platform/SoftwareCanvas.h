@@ -18,6 +18,7 @@ public:
     int Height() const override { return _height; }
     std::unique_ptr<TargetImage> Upload(SDL_Surface* surface) override;
     SDL_Surface* ReadBack(const TargetImage& image, const SDL_Rect& region) const override;
+    bool ReadsBack() const override { return true; }
     void SetClip(const SDL_Rect* clip) override;
     void Fill(const SDL_Rect& rect, SDL_Color color, bool blend) override;
     void Copy(const TargetImage& image, const SDL_Rect& src, const SDL_Rect& dst, SDL_Color mod, bool blend) override;
