@@ -549,9 +549,9 @@ private:
         return shown;
     }
 
-    // Where the target bakes faces from its copies, the uploaded copy is the only one kept: the decoded pixels go
-    // at the end of the frame, whoever decoded them. Elsewhere they stay for baking faces (hidden pictures
-    // still leave memory through the asset loader's sweep).
+    // Where the target bakes faces from its copies, the uploaded copy is the only one kept: the decoded
+    // pixels go at the end of the frame, whoever decoded them. Elsewhere they stay for baking faces (hidden
+    // pictures still leave memory through the asset loader's sweep).
     Tex Source(Texture& source) {
         if (Tex t = _sources.Find(source.Id(), _frame)) {
             if (source.Decoded()) Spend(source);

@@ -172,6 +172,22 @@ INSTANTIATE_TEST_SUITE_P(
                       FaceCase{"SlicedSmall", 9, 8, false, false, 0xffc0a0ff, false, {4, 3, 5, 6}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST(FaceFromUpload, ARecipeReachingOutsideItsImageIsRefused) {
+    SurfacePtr art(ArtSurface());
+    SoftwareCanvas canvas(4, 4);
+    std::unique_ptr<TargetImage> uploaded = canvas.Upload(art.get());
+    ASSERT_TRUE(uploaded);
+    FaceRecipe recipe;
+    recipe.w = recipe.h = 10;
+    recipe.count = 1;
+    recipe.pieces[0] = {{kArt - 4, 0, 8, 8}, {0, 0, 10, 10}};
+    EXPECT_FALSE(canvas.BakeFace(*uploaded, recipe));
+    recipe.pieces[0] = {{0, 0, 8, 8}, {4, 4, 10, 10}};
+    EXPECT_FALSE(canvas.BakeFace(*uploaded, recipe));
+    recipe.pieces[0] = {{0, 0, 8, 8}, {0, 0, 10, 10}};
+    EXPECT_TRUE(canvas.BakeFace(*uploaded, recipe));
+}
+
 TEST(TextureCache, OverBudgetDropsTheLeastRecentlyDrawnButNeverThisFramesEntries) {
     auto image = [] { return OwnedTex{std::make_unique<TargetImage>(4, 4, true), 1}; };  // 64 bytes
     TextureCache<int> cache(SIZE_MAX);
