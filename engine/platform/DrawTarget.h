@@ -4,6 +4,7 @@
 #include <SDL_rect.h>
 #include <SDL_render.h>
 
+#include <array>
 #include <memory>
 
 struct SDL_Surface;
@@ -29,6 +30,22 @@ private:
     bool _opaque;
 };
 
+// How a face is made from a region of an uploaded image: each piece stretched on its own into its rectangle
+// of the face (one piece for a plain scale, nine for a nine-slice, so that no piece samples its neighbours),
+// then multiplied by `tint`, turned to its luminance where `grey`, and mirrored.
+struct FaceRecipe {
+    struct Piece {
+        SDL_Rect from;  // image pixels
+        SDL_Rect to;    // face pixels
+    };
+    int w = 0, h = 0;
+    std::array<Piece, 9> pieces{};
+    int count = 0;
+    SDL_Color tint{255, 255, 255, 255};
+    bool grey = false;
+    bool flipX = false, flipY = false;
+};
+
 class DrawTarget {
 public:
     virtual ~DrawTarget() = default;
@@ -37,12 +54,12 @@ public:
     virtual int Height() const = 0;
     // A copy of a 32-bit surface with straight alpha; nothing (with the reason in SDL_GetError) on failure.
     virtual std::unique_ptr<TargetImage> Upload(SDL_Surface* surface) = 0;
-    // A region of an uploaded image back as a straight-alpha RGBA32 surface, so the picture it came from need
-    // not stay in memory; null where the pixels cannot be read back cheaply (a GPU) or the region is empty.
-    virtual SDL_Surface* ReadBack(const TargetImage& image, const SDL_Rect& region) const = 0;
-    // Whether ReadBack gives pixels: only then may a picture's decoded pixels go once it is uploaded, else
+    // A face made from an uploaded image as `recipe` says, kept in the target's own form; null where the
+    // target cannot read its images cheaply (a GPU) or the recipe does not fit the image.
+    virtual std::unique_ptr<TargetImage> BakeFace(const TargetImage& source, const FaceRecipe& recipe) = 0;
+    // Whether BakeFace makes faces: only then may a picture's decoded pixels go once it is uploaded, else
     // every face baked from it would decode the file again.
-    virtual bool ReadsBack() const = 0;
+    virtual bool BakesFaces() const = 0;
 
     // Nothing for the whole target.
     virtual void SetClip(const SDL_Rect* clip) = 0;

@@ -24,9 +24,8 @@ void DesaturateRow(uint8_t* px, int width) {
 }
 
 // Copies a premultiplied region into the face, stretched to `to` (face pixels).
-bool StretchInto(SDL_Surface* src, const RectI& from, SDL_Surface* face, const SDL_Rect& to) {
-    if (from.w <= 0 || from.h <= 0 || to.w <= 0 || to.h <= 0) return true;
-    SurfacePtr piece = PremultipliedRegion(src, from);
+bool StretchInto(SDL_Surface* src, const SDL_Rect& from, SDL_Surface* face, const SDL_Rect& to) {
+    SurfacePtr piece = PremultipliedRegion(src, {from.x, from.y, from.w, from.h});
     if (!piece) return false;
     if (piece->w == to.w && piece->h == to.h) {
         for (int y = 0; y < to.h; ++y)
@@ -35,27 +34,6 @@ bool StretchInto(SDL_Surface* src, const RectI& from, SDL_Surface* face, const S
         return true;
     }
     return SDL_SoftStretchLinear(piece.get(), nullptr, face, &to) == 0;
-}
-
-// The nine pieces of a sliced frame, each stretched on its own so that corners keep their pixels and no
-// piece samples its neighbours.
-bool StretchSliced(SDL_Surface* src, const FaceKey& key, SDL_Surface* face) {
-    const RectI& r = key.rect;
-    const SliceBorder& b = key.border;
-    const SliceBorder& d = key.drawnBorder;
-    // Columns left to right and rows top to bottom, in source and face pixels.
-    const int sx[4] = {r.x, r.x + b.left, r.x + r.w - b.right, r.x + r.w};
-    const int sy[4] = {r.y, r.y + b.top, r.y + r.h - b.bottom, r.y + r.h};
-    const int dx[4] = {0, d.left, key.w - d.right, key.w};
-    const int dy[4] = {0, d.top, key.h - d.bottom, key.h};
-    for (int row = 0; row < 3; ++row) {
-        for (int col = 0; col < 3; ++col) {
-            RectI from{sx[col], sy[row], sx[col + 1] - sx[col], sy[row + 1] - sy[row]};
-            SDL_Rect to{dx[col], dy[row], dx[col + 1] - dx[col], dy[row + 1] - dy[row]};
-            if (!StretchInto(src, from, face, to)) return false;
-        }
-    }
-    return true;
 }
 
 }  // namespace
@@ -69,19 +47,51 @@ Rgba Desaturated(Rgba c) {
     return {grey, grey, grey, c.a};
 }
 
+// The nine pieces of a sliced frame (those not empty), each stretched on its own so that corners keep their
+// pixels and no piece samples its neighbours; the whole frame for a plain stretch.
+FaceRecipe RecipeOf(const FaceKey& key) {
+    FaceRecipe recipe;
+    recipe.w = key.w;
+    recipe.h = key.h;
+    recipe.tint = {static_cast<uint8_t>(key.tint >> 24), static_cast<uint8_t>(key.tint >> 16),
+                   static_cast<uint8_t>(key.tint >> 8), static_cast<uint8_t>(key.tint)};
+    recipe.grey = key.grey;
+    recipe.flipX = key.flipX;
+    recipe.flipY = key.flipY;
+    const RectI& r = key.rect;
+    if (key.border.IsZero()) {
+        recipe.pieces[0] = {{r.x, r.y, r.w, r.h}, {0, 0, key.w, key.h}};
+        recipe.count = 1;
+        return recipe;
+    }
+    const SliceBorder& b = key.border;
+    const SliceBorder& d = key.drawnBorder;
+    // Columns left to right and rows top to bottom, in source and face pixels.
+    const int sx[4] = {r.x, r.x + b.left, r.x + r.w - b.right, r.x + r.w};
+    const int sy[4] = {r.y, r.y + b.top, r.y + r.h - b.bottom, r.y + r.h};
+    const int dx[4] = {0, d.left, key.w - d.right, key.w};
+    const int dy[4] = {0, d.top, key.h - d.bottom, key.h};
+    for (int row = 0; row < 3; ++row) {
+        for (int col = 0; col < 3; ++col) {
+            SDL_Rect from{sx[col], sy[row], sx[col + 1] - sx[col], sy[row + 1] - sy[row]};
+            SDL_Rect to{dx[col], dy[row], dx[col + 1] - dx[col], dy[row + 1] - dy[row]};
+            if (from.w > 0 && from.h > 0 && to.w > 0 && to.h > 0) recipe.pieces[recipe.count++] = {from, to};
+        }
+    }
+    return recipe;
+}
+
 // Scales the frame region with premultiplied alpha, so transparent edges do not bleed dark into the image,
 // then applies tint, grey, and flips.
 SurfacePtr ScaleFace(SDL_Surface* src, const FaceKey& key) {
     const RectI& r = key.rect;
     SurfacePtr face(SDL_CreateRGBSurfaceWithFormat(0, key.w, key.h, 32, SDL_PIXELFORMAT_RGBA32));
     if (!face) return nullptr;
-    bool sliced = !key.border.IsZero();
-    bool scaled = sliced || key.w != r.w || key.h != r.h;
-    if (sliced) {
-        if (!StretchSliced(src, key, face.get())) return nullptr;
-    } else if (scaled) {
-        SurfacePtr region = PremultipliedRegion(src, r);
-        if (!region || SDL_SoftStretchLinear(region.get(), nullptr, face.get(), nullptr) != 0) return nullptr;
+    bool scaled = !key.border.IsZero() || key.w != r.w || key.h != r.h;
+    if (scaled) {
+        FaceRecipe recipe = RecipeOf(key);
+        for (int i = 0; i < recipe.count; ++i)
+            if (!StretchInto(src, recipe.pieces[i].from, face.get(), recipe.pieces[i].to)) return nullptr;
     } else {
         for (int y = 0; y < r.h; ++y)
             std::copy_n(static_cast<const uint8_t*>(src->pixels) + (r.y + y) * src->pitch + r.x * 4, r.w * 4,

@@ -549,9 +549,9 @@ private:
         return shown;
     }
 
-    // Where the target reads its copies back, the uploaded copy is the only one kept: the decoded pixels go
-    // at the end of the frame, whoever decoded them. Elsewhere they stay for baking faces (hidden pictures
-    // still leave memory through the asset loader's sweep).
+    // Where the target bakes faces from its copies, the uploaded copy is the only one kept: the decoded
+    // pixels go at the end of the frame, whoever decoded them. Elsewhere they stay for baking faces (hidden
+    // pictures still leave memory through the asset loader's sweep).
     Tex Source(Texture& source) {
         if (Tex t = _sources.Find(source.Id(), _frame)) {
             if (source.Decoded()) Spend(source);
@@ -567,22 +567,20 @@ private:
         return _sources.Insert(source.Id(), std::move(t), _frame);
     }
 
-    // From the uploaded copy where the target reads it back, else from the decoded pixels.
-    SurfacePtr BakeFace(const FaceKey& key, Texture& source) {
-        if (Tex uploaded = Source(source)) {
-            SurfacePtr region(_target.ReadBack(*uploaded.image, {key.rect.x, key.rect.y, key.rect.w, key.rect.h}));
-            if (region && region->w == key.rect.w && region->h == key.rect.h) {
-                FaceKey local = key;
-                local.rect.x = local.rect.y = 0;
-                return ScaleFace(region.get(), local);
-            }
+    // From the uploaded copy where the target bakes faces itself, else from the decoded pixels.
+    OwnedTex BakeFace(const FaceKey& key, Texture& source) {
+        if (_target.BakesFaces()) {
+            if (Tex uploaded = Source(source))
+                if (std::unique_ptr<TargetImage> face = _target.BakeFace(*uploaded.image, RecipeOf(key)))
+                    return {std::move(face), ++_serial};
         }
         Spend(source);
-        return ScaleFace(source.Surface(), key);
+        SurfacePtr pixels = ScaleFace(source.Surface(), key);
+        return pixels ? Upload(pixels.get()) : OwnedTex{};
     }
 
     void Spend(Texture& source) {
-        if (_target.ReadsBack()) _spent.push_back(&source);
+        if (_target.BakesFaces()) _spent.push_back(&source);
     }
 
     // The cached face, or a new one when the same face was asked for within the last second (Settled). A
@@ -592,8 +590,7 @@ private:
         if (Tex t = _faces.Find(key, _frame)) return t;
         bool settled = Settled(_faceRequests, key);
         if (!settled && !key.grey && key.border.IsZero()) return {};
-        SurfacePtr pixels = BakeFace(key, source);
-        OwnedTex t = pixels ? Upload(pixels.get()) : OwnedTex{};
+        OwnedTex t = BakeFace(key, source);
         if (!t.image) return {};
         return settled ? _faces.Insert(key, std::move(t), _frame) : Transient(std::move(t));
     }

@@ -15,9 +15,9 @@ public:
     int Width() const override;
     int Height() const override;
     std::unique_ptr<TargetImage> Upload(SDL_Surface* surface) override;
-    // Reading a texture back from the GPU stalls it: the picture decodes again instead.
-    SDL_Surface* ReadBack(const TargetImage&, const SDL_Rect&) const override { return nullptr; }
-    bool ReadsBack() const override { return false; }
+    // Reading a texture back from the GPU stalls it: faces are scaled from the decoded picture instead.
+    std::unique_ptr<TargetImage> BakeFace(const TargetImage&, const FaceRecipe&) override { return nullptr; }
+    bool BakesFaces() const override { return false; }
     void SetClip(const SDL_Rect* clip) override;
     void Fill(const SDL_Rect& rect, SDL_Color color, bool blend) override;
     void Copy(const TargetImage& image, const SDL_Rect& src, const SDL_Rect& dst, SDL_Color mod, bool blend) override;

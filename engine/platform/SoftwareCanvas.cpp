@@ -41,6 +41,55 @@ std::pair<int, int> SolidRun(const uint32_t* row, int w) {
 
 const CanvasImage& Pixels(const TargetImage& image) { return static_cast<const CanvasImage&>(image); }
 
+// An image of premultiplied pixels, with its opaque runs found.
+std::unique_ptr<CanvasImage> ImageOf(int w, int h, std::vector<uint32_t> pixels) {
+    std::vector<std::pair<int, int>> solid(static_cast<size_t>(h));
+    bool opaque = true;
+    for (int y = 0; y < h; ++y) {
+        solid[static_cast<size_t>(y)] = SolidRun(pixels.data() + static_cast<size_t>(y) * w, w);
+        opaque = opaque && solid[static_cast<size_t>(y)] == std::pair{0, w};
+    }
+    return std::make_unique<CanvasImage>(w, h, opaque, std::move(pixels), std::move(solid));
+}
+
+// The luminance (Rec. 601 weights) of each pixel in its colour channels: being linear, that of a
+// premultiplied colour is the premultiplied luminance, and never above the alpha.
+void GreyRow(uint32_t* row, int n) {
+    for (int x = 0; x < n; ++x) {
+        uint32_t p = row[x];
+        uint32_t grey = (77u * ((p >> 16) & 0xff) + 150u * ((p >> 8) & 0xff) + 29u * (p & 0xff) + 128u) >> 8;
+        row[x] = (p & 0xff000000u) | grey << 16 | grey << 8 | grey;
+    }
+}
+
+// Whether `inner` lies wholly inside a `w` x `h` rectangle at the origin.
+bool Inside(const SDL_Rect& inner, int w, int h) {
+    return inner.x >= 0 && inner.y >= 0 && inner.w > 0 && inner.h > 0 && inner.w <= w - inner.x &&
+           inner.h <= h - inner.y;
+}
+
+// One piece of a face: `from` (inside the image) stretched over `to` (inside the face), texel centres on
+// texel centres, taps beyond the piece repeating its edge.
+void StretchPiece(const CanvasImage& img, const SDL_Rect& from, uint32_t* face, int faceWidth, const SDL_Rect& to) {
+    if (from.w == to.w && from.h == to.h) {
+        for (int y = 0; y < to.h; ++y)
+            std::copy_n(img.Row(from.y + y) + from.x, to.w, face + static_cast<size_t>(to.y + y) * faceWidth + to.x);
+        return;
+    }
+    // 16.16 steps, and the first sample half a step in from the piece's corner.
+    auto step = [](int source, int drawn) { return static_cast<int32_t>((int64_t{source} << 16) / drawn); };
+    auto start = [](int origin, int source, int drawn) {
+        return static_cast<int32_t>((int64_t{origin} << 16) + (int64_t{source} << 15) / drawn - 32768);
+    };
+    canvas::SampleLine line{img.pixels.data(), img.Width(), from.x, from.y, from.x + from.w, from.y + from.h,
+                            start(from.x, from.w, to.w), 0, step(from.w, to.w), 0};
+    int32_t v = start(from.y, from.h, to.h), dv = step(from.h, to.h);
+    for (int y = 0; y < to.h; ++y, v += dv) {
+        line.v = v;
+        canvas::SampleRow(line, face + static_cast<size_t>(to.y + y) * faceWidth + to.x, to.w);
+    }
+}
+
 // In 64 bits, so that rectangles near the ends of int still meet correctly.
 bool Intersect(const SDL_Rect& a, const SDL_Rect& b, SDL_Rect& out) {
     int64_t l = std::max(a.x, b.x), t = std::max(a.y, b.y);
@@ -83,39 +132,50 @@ std::unique_ptr<TargetImage> SoftwareCanvas::Upload(SDL_Surface* surface) {
     if (!rgba) return nullptr;
     if (SDL_MUSTLOCK(rgba)) SDL_LockSurface(rgba);
     std::vector<uint32_t> pixels(static_cast<size_t>(rgba->w) * static_cast<size_t>(rgba->h));
-    bool opaque = true;
     for (int y = 0; y < rgba->h; ++y) {
         const auto* from = static_cast<const uint8_t*>(rgba->pixels) + static_cast<ptrdiff_t>(y) * rgba->pitch;
         uint32_t* to = pixels.data() + static_cast<size_t>(y) * rgba->w;
-        uint8_t all = 255;
         for (int x = 0; x < rgba->w; ++x, from += 4) {
             uint8_t a = from[3];
-            all &= a;
             uint32_t straight = uint32_t{a} << 24 | uint32_t{from[0]} << 16 | uint32_t{from[1]} << 8 | from[2];
             to[x] = a == 255 ? straight : a == 0 ? 0 : canvas::Premultiply(from[0], from[1], from[2], a);
         }
-        opaque = opaque && all == 255;
     }
     if (SDL_MUSTLOCK(rgba)) SDL_UnlockSurface(rgba);
     int w = rgba->w, h = rgba->h;
     if (rgba != surface) SDL_FreeSurface(rgba);
-    std::vector<std::pair<int, int>> solid(static_cast<size_t>(h));
-    for (int y = 0; y < h; ++y) solid[static_cast<size_t>(y)] = SolidRun(pixels.data() + static_cast<size_t>(y) * w, w);
-    return std::make_unique<CanvasImage>(w, h, opaque, std::move(pixels), std::move(solid));
+    return ImageOf(w, h, std::move(pixels));
 }
 
-SDL_Surface* SoftwareCanvas::ReadBack(const TargetImage& image, const SDL_Rect& region) const {
-    const CanvasImage& img = Pixels(image);
-    SDL_Rect r;
-    if (!Intersect(region, {0, 0, img.Width(), img.Height()}, r)) return nullptr;
-    SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, r.w, r.h, 32, SDL_PIXELFORMAT_RGBA32);
-    if (!out) return nullptr;
-    for (int y = 0; y < r.h; ++y) {
-        const uint32_t* from = img.Row(r.y + y) + r.x;
-        auto* to = static_cast<uint8_t*>(out->pixels) + static_cast<ptrdiff_t>(y) * out->pitch;
-        for (int x = 0; x < r.w; ++x, to += 4) canvas::Unpremultiply(from[x], to);
+std::unique_ptr<TargetImage> SoftwareCanvas::BakeFace(const TargetImage& source, const FaceRecipe& recipe) {
+    const CanvasImage& img = Pixels(source);
+    const int w = recipe.w, h = recipe.h;
+    if (w <= 0 || h <= 0 || recipe.count < 1 || recipe.count > static_cast<int>(recipe.pieces.size())) return nullptr;
+    for (int i = 0; i < recipe.count; ++i) {
+        const FaceRecipe::Piece& piece = recipe.pieces[static_cast<size_t>(i)];
+        if (!Inside(piece.from, img.Width(), img.Height()) || !Inside(piece.to, w, h)) return nullptr;
     }
-    return out;
+    std::vector<uint32_t> pixels(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
+    for (int i = 0; i < recipe.count; ++i) {
+        const FaceRecipe::Piece& piece = recipe.pieces[static_cast<size_t>(i)];
+        StretchPiece(img, piece.from, pixels.data(), w, piece.to);
+    }
+    SDL_Color t = recipe.tint;
+    Modulation m = canvas::ModulationOf(t.r, t.g, t.b, t.a);
+    for (int y = 0; y < h; ++y) {
+        uint32_t* row = pixels.data() + static_cast<size_t>(y) * w;
+        if (!m.Identity())
+            for (int x = 0; x < w; ++x) row[x] = canvas::Modulate(row[x], m);
+        if (recipe.grey) GreyRow(row, w);
+        if (recipe.flipX) std::reverse(row, row + w);
+    }
+    if (recipe.flipY) {
+        for (int y = 0; y < h / 2; ++y)
+            std::swap_ranges(pixels.begin() + static_cast<ptrdiff_t>(y) * w,
+                             pixels.begin() + static_cast<ptrdiff_t>(y + 1) * w,
+                             pixels.begin() + static_cast<ptrdiff_t>(h - 1 - y) * w);
+    }
+    return ImageOf(w, h, std::move(pixels));
 }
 
 void SoftwareCanvas::SetClip(const SDL_Rect* clip) {

@@ -17,8 +17,9 @@ public:
     int Width() const override { return _width; }
     int Height() const override { return _height; }
     std::unique_ptr<TargetImage> Upload(SDL_Surface* surface) override;
-    SDL_Surface* ReadBack(const TargetImage& image, const SDL_Rect& region) const override;
-    bool ReadsBack() const override { return true; }
+    // Sampled as scaled copies are, in premultiplied pixels, so that transparent edges do not bleed dark.
+    std::unique_ptr<TargetImage> BakeFace(const TargetImage& source, const FaceRecipe& recipe) override;
+    bool BakesFaces() const override { return true; }
     void SetClip(const SDL_Rect* clip) override;
     void Fill(const SDL_Rect& rect, SDL_Color color, bool blend) override;
     void Copy(const TargetImage& image, const SDL_Rect& src, const SDL_Rect& dst, SDL_Color mod, bool blend) override;

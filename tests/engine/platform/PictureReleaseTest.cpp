@@ -101,50 +101,91 @@ INSTANTIATE_TEST_SUITE_P(
                       Look{"Sliced", {1, 1, 1}, Rgba::White(), false, {6, 5, 7, 4}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(FaceFromUpload, EqualsTheFaceBakedFromTheDecodedPicture) {
+// A face image's premultiplied pixels, as the canvas draws them.
+std::vector<uint32_t> FacePixels(const TargetImage& face) {
+    SoftwareCanvas out(face.Width(), face.Height());
+    out.Copy(face, {0, 0, face.Width(), face.Height()}, {0, 0, face.Width(), face.Height()}, {255, 255, 255, 255},
+             false);
+    std::vector<uint32_t> pixels;
+    for (int y = 0; y < out.Height(); ++y) pixels.insert(pixels.end(), out.Row(y), out.Row(y) + out.Width());
+    return pixels;
+}
+
+int LargestChannelDifference(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+    int largest = 0;
+    for (size_t i = 0; i < a.size(); ++i)
+        for (int shift = 0; shift < 32; shift += 8)
+            largest = std::max(largest, std::abs(static_cast<int>((a[i] >> shift) & 0xff) -
+                                                 static_cast<int>((b[i] >> shift) & 0xff)));
+    return largest;
+}
+
+struct FaceCase {
+    const char* name;
+    int w, h;
+    bool flipX, flipY;
+    uint32_t tint;
+    bool grey;
+    SliceBorder border;
+};
+
+void PrintTo(const FaceCase& c, std::ostream* os) { *os << c.name; }
+
+class FaceFromUpload : public ::testing::TestWithParam<FaceCase> {};
+
+// The canvas bakes faces from its premultiplied copy; the decoded picture's path (premultiply, stretch,
+// straighten, tint, upload) is what the GPU still uses. Both sample texel centres on texel centres, so
+// they differ only by rounding: the stretch's weights and the trip through straight alpha.
+TEST_P(FaceFromUpload, EqualsTheFaceBakedFromTheDecodedPicture) {
+    const FaceCase& c = GetParam();
     SurfacePtr art(ArtSurface());
     SoftwareCanvas canvas(4, 4);
     std::unique_ptr<TargetImage> uploaded = canvas.Upload(art.get());
     ASSERT_TRUE(uploaded);
-    const RectI rect{3, 2, 17, 19};
-    struct Case {
-        int w, h;
-        bool flipX, flipY;
-        uint32_t tint;
-        bool grey;
-        SliceBorder border;
-    };
-    const Case cases[] = {{17, 19, false, false, kNoTint, false, {}},    {40, 9, true, false, kNoTint, false, {}},
-                          {8, 30, false, true, 0xff8040c0, false, {}},   {17, 19, false, false, 0x80ffff60, true, {}},
-                          {17, 19, true, false, 0x60a0ffff, false, {}},
-                          {50, 44, true, true, kNoTint, false, {4, 3, 5, 6}}};
-    for (const Case& c : cases) {
-        FaceKey key{1, rect, c.w, c.h, c.flipX, c.flipY, c.tint, c.grey};
-        if (!c.border.IsZero()) SliceFace(key, c.border, 2.f, 2.f);
-        SurfacePtr fromDecoded = ScaleFace(art.get(), key);
-        SurfacePtr region(canvas.ReadBack(*uploaded, {rect.x, rect.y, rect.w, rect.h}));
-        ASSERT_TRUE(region);
-        FaceKey local = key;
-        local.rect.x = local.rect.y = 0;
-        SurfacePtr fromUpload = ScaleFace(region.get(), local);
-        ASSERT_TRUE(fromDecoded && fromUpload);
-        // Compared as drawn: premultiplied, as the canvas keeps them.
-        SoftwareCanvas a(c.w, c.h), b(c.w, c.h);
-        a.Copy(*a.Upload(fromDecoded.get()), {0, 0, c.w, c.h}, {0, 0, c.w, c.h}, {255, 255, 255, 255}, false);
-        b.Copy(*b.Upload(fromUpload.get()), {0, 0, c.w, c.h}, {0, 0, c.w, c.h}, {255, 255, 255, 255}, false);
-        // Scaled faces premultiply first, so they match exactly; a 1:1 face tints straight pixels, which
-        // the upload's read-back gives to within rounding where alpha is low.
-        const bool exact = c.w != rect.w || c.h != rect.h || (c.tint == kNoTint && !c.grey);
-        for (int y = 0; y < c.h; ++y) {
-            for (int x = 0; x < c.w; ++x) {
-                uint32_t p = a.Row(y)[x], q = b.Row(y)[x];
-                for (int shift = 0; shift < 32; shift += 8) {
-                    int d = std::abs(static_cast<int>((p >> shift) & 0xff) - static_cast<int>((q >> shift) & 0xff));
-                    ASSERT_LE(d, exact ? 0 : 1) << c.w << "x" << c.h << " at " << x << "," << y;
-                }
-            }
-        }
-    }
+    FaceKey key{1, {3, 2, 17, 19}, c.w, c.h, c.flipX, c.flipY, c.tint, c.grey};
+    if (!c.border.IsZero()) SliceFace(key, c.border, 2.f, 2.f);
+    SurfacePtr fromDecoded = ScaleFace(art.get(), key);
+    ASSERT_TRUE(fromDecoded);
+    std::unique_ptr<TargetImage> old = canvas.Upload(fromDecoded.get());
+    std::unique_ptr<TargetImage> baked = canvas.BakeFace(*uploaded, RecipeOf(key));
+    ASSERT_TRUE(old && baked);
+    ASSERT_EQ(baked->Width(), c.w);
+    ASSERT_EQ(baked->Height(), c.h);
+    EXPECT_EQ(baked->Opaque(), old->Opaque());
+    const bool plainCopy = c.w == key.rect.w && c.h == key.rect.h && c.border.IsZero() && c.tint == kNoTint && !c.grey;
+    EXPECT_LE(LargestChannelDifference(FacePixels(*baked), FacePixels(*old)), plainCopy ? 0 : 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FaceFromUpload,
+    ::testing::Values(FaceCase{"Native", 17, 19, false, false, kNoTint, false, {}},
+                      FaceCase{"Enlarged", 40, 33, false, false, kNoTint, false, {}},
+                      FaceCase{"Shrunk", 8, 30, false, false, kNoTint, false, {}},
+                      FaceCase{"FlippedX", 40, 9, true, false, kNoTint, false, {}},
+                      FaceCase{"FlippedY", 12, 30, false, true, kNoTint, false, {}},
+                      FaceCase{"FlippedBoth", 17, 19, true, true, kNoTint, false, {}},
+                      FaceCase{"Tinted", 26, 21, false, true, 0xff8040c0, false, {}},
+                      FaceCase{"TintedNative", 17, 19, true, false, 0x60a0ffff, false, {}},
+                      FaceCase{"Grey", 30, 25, false, false, kNoTint, true, {}},
+                      FaceCase{"GreyTintedNative", 17, 19, false, false, 0x80ffff60, true, {}},
+                      FaceCase{"Sliced", 50, 44, true, true, kNoTint, false, {4, 3, 5, 6}},
+                      FaceCase{"SlicedSmall", 9, 8, false, false, 0xffc0a0ff, false, {4, 3, 5, 6}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FaceFromUpload, ARecipeReachingOutsideItsImageIsRefused) {
+    SurfacePtr art(ArtSurface());
+    SoftwareCanvas canvas(4, 4);
+    std::unique_ptr<TargetImage> uploaded = canvas.Upload(art.get());
+    ASSERT_TRUE(uploaded);
+    FaceRecipe recipe;
+    recipe.w = recipe.h = 10;
+    recipe.count = 1;
+    recipe.pieces[0] = {{kArt - 4, 0, 8, 8}, {0, 0, 10, 10}};
+    EXPECT_FALSE(canvas.BakeFace(*uploaded, recipe));
+    recipe.pieces[0] = {{0, 0, 8, 8}, {4, 4, 10, 10}};
+    EXPECT_FALSE(canvas.BakeFace(*uploaded, recipe));
+    recipe.pieces[0] = {{0, 0, 8, 8}, {0, 0, 10, 10}};
+    EXPECT_TRUE(canvas.BakeFace(*uploaded, recipe));
 }
 
 TEST(TextureCache, OverBudgetDropsTheLeastRecentlyDrawnButNeverThisFramesEntries) {
