@@ -61,6 +61,8 @@ Engine::Engine(const EngineOptions& options)
             _clock = std::move(clock);
         }
         _http = std::make_unique<HttpClient>();
+        // After the first frame, beside the loading of the game, rather than inside the first request.
+        _http->LoadInBackground();
     }
     _scheduler = std::make_unique<FrameScheduler>(*_clock);
     _scope = std::make_unique<FrameScheduler::Scope>(*_scheduler);
