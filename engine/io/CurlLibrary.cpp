@@ -9,11 +9,11 @@
 namespace pm {
 namespace {
 
-// Finds one function, or says which is missing.
+// Finds one function, or says it is missing.
 template <class Function>
 bool Find(void* library, const char* name, Function& function, std::string& error) {
     function = reinterpret_cast<Function>(dlsym(library, name));
-    if (!function && error.empty()) error = std::string("it has no ") + name;
+    if (!function) error = std::string("it has no ") + name;
     return function != nullptr;
 }
 
@@ -60,21 +60,21 @@ void CurlLibrary::Load() {
         why = reason ? reason : "unknown reason";
     } else {
         Functions& f = _functions;
-        bool found = Find(library, "curl_global_init", f.global_init, why) &
-                     Find(library, "curl_easy_init", f.easy_init, why) &
-                     Find(library, "curl_easy_setopt", f.easy_setopt, why) &
-                     Find(library, "curl_easy_getinfo", f.easy_getinfo, why) &
-                     Find(library, "curl_easy_cleanup", f.easy_cleanup, why) &
-                     Find(library, "curl_easy_strerror", f.easy_strerror, why) &
-                     Find(library, "curl_multi_init", f.multi_init, why) &
-                     Find(library, "curl_multi_add_handle", f.multi_add_handle, why) &
-                     Find(library, "curl_multi_remove_handle", f.multi_remove_handle, why) &
-                     Find(library, "curl_multi_perform", f.multi_perform, why) &
-                     Find(library, "curl_multi_poll", f.multi_poll, why) &
-                     Find(library, "curl_multi_info_read", f.multi_info_read, why) &
-                     Find(library, "curl_multi_cleanup", f.multi_cleanup, why) &
-                     Find(library, "curl_multi_strerror", f.multi_strerror, why) &
-                     Find(library, "curl_slist_append", f.slist_append, why) &
+        bool found = Find(library, "curl_global_init", f.global_init, why) &&
+                     Find(library, "curl_easy_init", f.easy_init, why) &&
+                     Find(library, "curl_easy_setopt", f.easy_setopt, why) &&
+                     Find(library, "curl_easy_getinfo", f.easy_getinfo, why) &&
+                     Find(library, "curl_easy_cleanup", f.easy_cleanup, why) &&
+                     Find(library, "curl_easy_strerror", f.easy_strerror, why) &&
+                     Find(library, "curl_multi_init", f.multi_init, why) &&
+                     Find(library, "curl_multi_add_handle", f.multi_add_handle, why) &&
+                     Find(library, "curl_multi_remove_handle", f.multi_remove_handle, why) &&
+                     Find(library, "curl_multi_perform", f.multi_perform, why) &&
+                     Find(library, "curl_multi_poll", f.multi_poll, why) &&
+                     Find(library, "curl_multi_info_read", f.multi_info_read, why) &&
+                     Find(library, "curl_multi_cleanup", f.multi_cleanup, why) &&
+                     Find(library, "curl_multi_strerror", f.multi_strerror, why) &&
+                     Find(library, "curl_slist_append", f.slist_append, why) &&
                      Find(library, "curl_slist_free_all", f.slist_free_all, why);
         if (found) {
             CURLcode rc = f.global_init(CURL_GLOBAL_DEFAULT);
