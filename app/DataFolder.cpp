@@ -1,5 +1,8 @@
 #include "app/DataFolder.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -20,6 +23,15 @@ std::filesystem::path ResolveDataFolder(const std::string& given) {
     std::filesystem::create_directories(folder, ec);
     if (ec) throw std::runtime_error("cannot create the data folder " + folder.string() + ": " + ec.message());
     return folder;
+}
+
+void UseComposeCache(const std::filesystem::path& dataFolder) {
+    if (const char* chosen = std::getenv("XCOMPOSECACHE"); chosen && *chosen) return;
+    std::error_code ec;
+    auto folder = std::filesystem::absolute(dataFolder / "compose-cache", ec);
+    // libX11 writes there only into a directory of ours.
+    if (ec || (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)) return;
+    setenv("XCOMPOSECACHE", folder.c_str(), 1);
 }
 
 std::filesystem::path AssetFolder() {

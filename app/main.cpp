@@ -66,6 +66,7 @@ int main(int argc, char** argv) {
             }
         }
         auto dataFolder = replayFolder ? replayFolder->Path() : pm::app::ResolveDataFolder(cli.dataDir);
+        if (!cli.headless) pm::app::UseComposeCache(dataFolder);
         pm::Settings settings;
         auto settingsFile = cli.settingsFile.empty() ? dataFolder / "settings.json" : std::filesystem::path(cli.settingsFile);
         if (!cli.settingsFile.empty() || std::filesystem::exists(settingsFile)) {

@@ -3,7 +3,6 @@
 #include <curl/curl.h>
 
 #include <algorithm>
-#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,6 +10,9 @@
 namespace pm {
 
 struct HttpClient::Transfer {
+    explicit Transfer(const CurlLibrary::Functions& curl) : curl(curl) {}
+
+    const CurlLibrary::Functions& curl;
     std::shared_ptr<HttpRequest> request = std::make_shared<HttpRequest>();
     HttpExchange exchange;
     CURL* easy = nullptr;
@@ -33,19 +35,14 @@ struct HttpClient::Transfer {
     }
 
     ~Transfer() {
-        curl_easy_cleanup(easy);
-        curl_slist_free_all(headers);
+        curl.easy_cleanup(easy);
+        curl.slist_free_all(headers);
     }
 };
 
 namespace {
 
 CURLM* Multi(void* multi) { return static_cast<CURLM*>(multi); }
-
-void InitCurlOnce() {
-    static const CURLcode rc = curl_global_init(CURL_GLOBAL_DEFAULT);
-    if (rc != CURLE_OK) throw std::runtime_error(std::string("curl init failed: ") + curl_easy_strerror(rc));
-}
 
 HttpResponse Failed(std::string error) {
     HttpResponse response;
@@ -56,17 +53,33 @@ HttpResponse Failed(std::string error) {
 
 }  // namespace
 
-HttpClient::HttpClient() {
-    InitCurlOnce();
-    _multi = curl_multi_init();
-    if (!_multi) throw std::runtime_error("curl_multi_init failed");
-}
+HttpClient::HttpClient(CurlLibrary& curl) : _library(&curl) {}
 
 HttpClient::HttpClient(HttpReplies& replies) : _replies(&replies) {}
 
 HttpClient::~HttpClient() {
     CancelAll();
-    if (_multi) curl_multi_cleanup(Multi(_multi));
+    if (_multi) _curl->multi_cleanup(Multi(_multi));
+}
+
+void HttpClient::LoadInBackground() {
+    if (_library) _library->LoadInBackground();
+}
+
+const CurlLibrary::Functions* HttpClient::Curl(std::string& error) {
+    if (_multi) return _curl;
+    const CurlLibrary::Functions* curl = _library->Get();
+    if (!curl) {
+        error = _library->Error();
+        return nullptr;
+    }
+    _multi = curl->multi_init();
+    if (!_multi) {
+        error = "cannot start web requests: curl_multi_init failed";
+        return nullptr;
+    }
+    _curl = curl;
+    return _curl;
 }
 
 void HttpClient::CancelAll() {
@@ -74,7 +87,7 @@ void HttpClient::CancelAll() {
     while (!_transfers.empty() || !_replayed.empty()) {
         auto transfers = std::exchange(_transfers, {});
         for (auto& [easy, transfer] : transfers) {
-            curl_multi_remove_handle(Multi(_multi), transfer->easy);
+            _curl->multi_remove_handle(Multi(_multi), transfer->easy);
             transfer->request->Abandon("request aborted: the HTTP client was closed");
         }
         auto replayed = std::exchange(_replayed, {});
@@ -137,43 +150,51 @@ std::shared_ptr<HttpRequest> HttpClient::Start(const std::string& url, const std
                                                const HttpHeaders& headers, std::chrono::milliseconds timeout) {
     HttpExchange exchange{_nextSequence++, body ? "POST" : "GET", url, false, {}};
     if (_replies) return StartReplayed(std::move(exchange));
-    auto transfer = std::make_unique<Transfer>();
+    std::string unavailable;
+    const CurlLibrary::Functions* curl = Curl(unavailable);
+    if (!curl) {
+        auto request = std::make_shared<HttpRequest>();
+        exchange.immediate = true;
+        Finish(request, exchange, Failed(unavailable));
+        return request;
+    }
+    auto transfer = std::make_unique<Transfer>(*curl);
     auto request = transfer->request;
     transfer->exchange = exchange;
     transfer->exchange.immediate = true;
-    transfer->easy = curl_easy_init();
+    transfer->easy = curl->easy_init();
     if (!transfer->easy) {
         Finish(request, transfer->exchange, Failed("cannot create a web request"));
         return request;
     }
     CURL* easy = transfer->easy;
-    curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout.count()));
-    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->error);
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::AppendBody);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
+    curl->easy_setopt(easy, CURLOPT_URL, url.c_str());
+    curl->easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl->easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl->easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout.count()));
+    curl->easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->error);
+    curl->easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::AppendBody);
+    curl->easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
     // Refused before reading when the server announces the size.
-    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxReplyBytes));
+    curl->easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxReplyBytes));
     if (body) {
-        curl_easy_setopt(easy, CURLOPT_POST, 1L);
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()));
-        curl_easy_setopt(easy, CURLOPT_COPYPOSTFIELDS, body->c_str());
+        curl->easy_setopt(easy, CURLOPT_POST, 1L);
+        curl->easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()));
+        curl->easy_setopt(easy, CURLOPT_COPYPOSTFIELDS, body->c_str());
     }
     for (const auto& [name, value] : headers) {
-        curl_slist* grown = curl_slist_append(transfer->headers, (name + ": " + value).c_str());
+        curl_slist* grown = curl->slist_append(transfer->headers, (name + ": " + value).c_str());
         if (!grown) {
             Finish(request, transfer->exchange, Failed("cannot add the header " + name));
             return request;
         }
         transfer->headers = grown;
     }
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer->headers);
+    curl->easy_setopt(easy, CURLOPT_HTTPHEADER, transfer->headers);
 
-    CURLMcode rc = curl_multi_add_handle(Multi(_multi), easy);
+    CURLMcode rc = curl->multi_add_handle(Multi(_multi), easy);
     if (rc != CURLM_OK) {
-        Finish(request, transfer->exchange, Failed(std::string("cannot start the web request: ") + curl_multi_strerror(rc)));
+        Finish(request, transfer->exchange, Failed(std::string("cannot start the web request: ") + curl->multi_strerror(rc)));
         return request;
     }
     transfer->exchange.immediate = false;
@@ -188,7 +209,7 @@ void HttpClient::Poll() {
     }
     if (_transfers.empty()) return;
     int running = 0;
-    CURLMcode performed = curl_multi_perform(Multi(_multi), &running);
+    CURLMcode performed = _curl->multi_perform(Multi(_multi), &running);
 
     struct Ended {
         std::shared_ptr<HttpRequest> request;
@@ -199,14 +220,14 @@ void HttpClient::Poll() {
     if (performed != CURLM_OK) {
         // The multi handle is unusable: end every transfer rather than leave them waiting forever.
         for (auto& [easy, transfer] : _transfers) {
-            curl_multi_remove_handle(Multi(_multi), transfer->easy);
+            _curl->multi_remove_handle(Multi(_multi), transfer->easy);
             finished.push_back({transfer->request, std::move(transfer->exchange),
-                                Failed(std::string("web requests failed: ") + curl_multi_strerror(performed))});
+                                Failed(std::string("web requests failed: ") + _curl->multi_strerror(performed))});
         }
         _transfers.clear();
     }
     int queued = 0;
-    while (CURLMsg* message = curl_multi_info_read(Multi(_multi), &queued)) {
+    while (CURLMsg* message = _curl->multi_info_read(Multi(_multi), &queued)) {
         if (message->msg != CURLMSG_DONE) continue;
         auto it = _transfers.find(message->easy_handle);
         if (it == _transfers.end()) continue;
@@ -214,20 +235,20 @@ void HttpClient::Poll() {
 
         HttpResponse response;
         response.done = true;
-        curl_easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &response.responseCode);
+        _curl->easy_getinfo(transfer.easy, CURLINFO_RESPONSE_CODE, &response.responseCode);
         response.body = std::move(transfer.body);
         CURLcode result = message->data.result;
         if (transfer.tooLarge || result == CURLE_FILESIZE_EXCEEDED) {
             response.body.clear();
             response.error = "the reply is larger than " + std::to_string(kMaxReplyBytes) + " bytes";
         } else if (result != CURLE_OK) {
-            response.error = transfer.error[0] ? transfer.error : curl_easy_strerror(result);
+            response.error = transfer.error[0] ? transfer.error : _curl->easy_strerror(result);
         } else if (response.responseCode >= 400) {
             response.error = "HTTP error " + std::to_string(response.responseCode);
         }
         finished.push_back({transfer.request, std::move(transfer.exchange), std::move(response)});
 
-        curl_multi_remove_handle(Multi(_multi), transfer.easy);
+        _curl->multi_remove_handle(Multi(_multi), transfer.easy);
         _transfers.erase(it);
     }
     // Completing resumes awaiters, which may start new requests: only after the bookkeeping is done.
@@ -243,7 +264,7 @@ void HttpClient::WaitForReplies(std::chrono::milliseconds limit) {
         for (const auto& [easy, transfer] : _transfers) left = std::max(left, transfer->started + limit - now);
         if (left <= Clock::duration::zero()) return;
         auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
-        curl_multi_poll(Multi(_multi), nullptr, 0, static_cast<int>(std::min<int64_t>(ms, 50)), nullptr);
+        _curl->multi_poll(Multi(_multi), nullptr, 0, static_cast<int>(std::min<int64_t>(ms, 50)), nullptr);
     }
 }
 

@@ -1,8 +1,11 @@
 #pragma once
 // Web requests over libcurl's multi interface, driven by Poll() once per frame on the main thread.
+// libcurl is opened when the first request starts (or before, see LoadInBackground()); when it cannot
+// be, every request ends at once with the reason as its error.
 //
 // Game code either keeps the shared HttpRequest and polls IsDone() every frame, or awaits the Task
 // form; both complete inside Poll(), so nothing runs on another thread.
+#include "engine/io/CurlLibrary.h"
 #include "engine/io/HttpRequest.h"
 
 #include <chrono>
@@ -48,13 +51,16 @@ public:
     // No reply the game reads is near this size; a larger one ends with an error, unread.
     static constexpr size_t kMaxReplyBytes = 1 << 20;
 
-    HttpClient();
+    explicit HttpClient(CurlLibrary& curl = CurlLibrary::Default());
     // A replay's client: it opens no connection, the replies come from `replies`.
     explicit HttpClient(HttpReplies& replies);
     // Stops every request still running: each reads as done with an error, and awaiters are cancelled.
     ~HttpClient();
     HttpClient(const HttpClient&) = delete;
     HttpClient& operator=(const HttpClient&) = delete;
+
+    // Opens libcurl on another thread now, so that the first request finds it ready.
+    void LoadInBackground();
 
     // The time-out covers the whole request, connection included; zero means none.
     std::shared_ptr<HttpRequest> Get(const std::string& url, const HttpHeaders& headers = {},
@@ -87,7 +93,11 @@ private:
     std::shared_ptr<HttpRequest> StartReplayed(HttpExchange exchange);
     void PollReplayed();
     void Finish(const std::shared_ptr<HttpRequest>& request, HttpExchange& exchange, HttpResponse response);
+    // libcurl's functions with the multi handle made, or null with `error` set.
+    const CurlLibrary::Functions* Curl(std::string& error);
 
+    CurlLibrary* _library = nullptr;
+    const CurlLibrary::Functions* _curl = nullptr;
     void* _multi = nullptr;
     std::unordered_map<void*, std::unique_ptr<Transfer>> _transfers;
     uint64_t _nextSequence = 0;

@@ -5,7 +5,6 @@
 #include "engine/platform/SdlBackend.h"
 
 #include <SDL.h>
-#include <SDL_image.h>
 #include <SDL_ttf.h>
 #include <malloc.h>
 
@@ -46,8 +45,7 @@ Engine::Engine(const EngineOptions& options)
                     {ToByte(_clearColor.r), ToByte(_clearColor.g), ToByte(_clearColor.b), 255}, false);
         Shown({{{0, 0, _backend->Width(), _backend->Height()}}, true});
     }
-    // Pictures and fonts are first needed after that frame.
-    IMG_Init(IMG_INIT_PNG);
+    // Fonts are first needed after that frame.
     if (TTF_Init() != 0) throw std::runtime_error(std::string("SDL_ttf: ") + TTF_GetError());
     if (options.replay) {
         auto clock = std::make_unique<ReplayClock>(options.replay->utcStartMs, options.replay->offsetSeconds);
@@ -63,6 +61,8 @@ Engine::Engine(const EngineOptions& options)
             _clock = std::move(clock);
         }
         _http = std::make_unique<HttpClient>();
+        // After the first frame, beside the loading of the game, rather than inside the first request.
+        _http->LoadInBackground();
     }
     _scheduler = std::make_unique<FrameScheduler>(*_clock);
     _scope = std::make_unique<FrameScheduler::Scope>(*_scheduler);
@@ -95,7 +95,6 @@ Engine::~Engine() {
     _http.reset();
     _backend.reset();
     TTF_Quit();
-    IMG_Quit();
     SDL_Quit();
 }
 

@@ -1,13 +1,14 @@
 #pragma once
-// Writes a surface as a PNG file, with every error of the write reported (SDL's own file writer
-// drops the error of closing the file, so a full disk looked like success).
+// Writes a surface as a PNG file with libpng, with every error of the write reported (a full disk
+// must not look like success).
 #include <filesystem>
 
 struct SDL_Surface;
 
 namespace pm {
 
-// Throws std::runtime_error naming the file and the reason.
+// The surface is RGBA32 (written with its alpha) or RGB24 (written opaque). Throws
+// std::runtime_error naming the file and the reason.
 void WritePng(SDL_Surface* surface, const std::filesystem::path& file);
 
 }  // namespace pm

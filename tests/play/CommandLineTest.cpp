@@ -1,8 +1,8 @@
 // The executable as a player or a script runs it: shapes, screenshots, the summary line, bad usage.
+#include "tests/support/PngRead.h"
 #include "tests/support/Process.h"
 #include "tests/support/TempDir.h"
 
-#include <SDL_image.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -31,11 +31,10 @@ TEST(CommandLine, HeadlessRunWritesAFullSizeScreenshotAndTheSummary) {
     EXPECT_NEAR(summary["virtualSeconds"].get<double>(), 1.0, 1e-6);
     EXPECT_EQ(summary["rows"], 7);
     EXPECT_EQ(summary["board"].size(), 35u);
-    SDL_Surface* png = IMG_Load(shot.c_str());
+    auto png = ReadPng(shot);
     ASSERT_NE(png, nullptr);
     EXPECT_EQ(png->w, 1080);
     EXPECT_EQ(png->h, 1920);
-    SDL_FreeSurface(png);
     EXPECT_TRUE(std::filesystem::exists(dir / "data" / "Data.db"));
 }
 

@@ -5,10 +5,10 @@
 #include "game/reward/IEffect.h"
 #include "game/reward/IRewardAnimationCon.h"
 #include "tests/support/HeadlessGame.h"
+#include "tests/support/PngRead.h"
 #include "tests/support/TempDir.h"
 
 #include <SDL.h>
-#include <SDL_image.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -18,12 +18,6 @@ using namespace pm;
 using namespace pm::test;
 
 namespace {
-
-SurfacePtr LoadRgba(const std::filesystem::path& file) {
-    SurfacePtr loaded(IMG_Load(file.c_str()));
-    if (!loaded) return nullptr;
-    return SurfacePtr(SDL_ConvertSurfaceFormat(loaded.get(), SDL_PIXELFORMAT_RGBA32, 0));
-}
 
 // Share of the pixels within `radius` of a screen point whose colour changed between the two pictures.
 double ChangedAround(SDL_Surface* a, SDL_Surface* b, Vec2 at, int radius) {
@@ -73,7 +67,7 @@ TEST(EffectsPlay, ACoinFlightAndThe2048FireworkShowOnTheScreen) {
         const auto mid = ShotFolder() / ("flight-and-firework-" + size + ".png");
         ASSERT_TRUE(game.GetEngine().Screenshot(mid));
 
-        SurfacePtr a = LoadRgba(before), b = LoadRgba(mid);
+        SurfacePtr a = ReadPng(before), b = ReadPng(mid);
         ASSERT_TRUE(a && b);
         Vec2 fireworkOnScreen = camera.MainCamera().WorldToScreenPoint(burstAt).XY();
         EXPECT_GT(ChangedAround(a.get(), b.get(), fireworkOnScreen, w / 6), 0.15) << size;

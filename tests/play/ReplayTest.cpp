@@ -1,9 +1,9 @@
 // Recorded runs played again: the same summary and picture, cut-off recordings, refused files, no network.
+#include "tests/support/PngRead.h"
 #include "tests/support/Process.h"
 #include "tests/support/RewardServerProcess.h"
 #include "tests/support/TempDir.h"
 
-#include <SDL_image.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -229,11 +229,10 @@ TEST(Replay, AWindowGameUnderAVirtualDisplayReplaysHeadlessToTheSameSummaryAndPi
     EXPECT_EQ(LastLine(replayed.out), LastLine(recorded.out));
     // The picture is the window's scene drawn by the offscreen renderer; the window's own renderer
     // blends into an opaque surface, so its pixels are compared with a window replay below.
-    SDL_Surface* shot = IMG_Load((dir / "headless.png").c_str());
+    auto shot = ReadPng(dir / "headless.png");
     ASSERT_NE(shot, nullptr);
     EXPECT_EQ(shot->w, 540);
     EXPECT_EQ(shot->h, 960);
-    SDL_FreeSurface(shot);
     // Replayed in a window (at the recorded pace), the picture is the recorded one exactly.
     auto again = inWindow({"--replay", recording.string(), "--screenshot", (dir / "again.png").string()});
     ASSERT_EQ(again.status, 0) << again.err;

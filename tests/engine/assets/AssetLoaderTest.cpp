@@ -3,10 +3,10 @@
 #include "engine/core/FrameScheduler.h"
 #include "engine/core/Log.h"
 #include "tests/engine/platform/RenderFixture.h"
+#include "engine/platform/PngFile.h"
 #include "tests/support/TempDir.h"
 
 #include <SDL.h>
-#include <SDL_image.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -20,7 +20,7 @@ void WritePng(const std::filesystem::path& file, int w, int h, uint32_t rgba) {
     std::filesystem::create_directories(file.parent_path());
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
     SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, rgba >> 24, (rgba >> 16) & 255, (rgba >> 8) & 255, rgba & 255));
-    ASSERT_EQ(IMG_SavePNG(s, file.c_str()), 0);
+    pm::WritePng(s, file);
     SDL_FreeSurface(s);
 }
 
@@ -41,13 +41,16 @@ void WriteText(const std::filesystem::path& file, const std::string& text) {
 }
 
 // A picture whose colours change smoothly, as backdrops do, with a half-transparent band.
-void WriteGradientPng(const std::filesystem::path& file, int w, int h) {
-    std::filesystem::create_directories(file.parent_path());
-    auto texture = test::MakeTexture(w, h, [=](int x, int y) {
+std::shared_ptr<Texture> Gradient(int w, int h) {
+    return test::MakeTexture(w, h, [=](int x, int y) {
         return SDL_Color{static_cast<Uint8>(x * 255 / w), static_cast<Uint8>(y * 255 / h),
                          static_cast<Uint8>((x + y) * 127 / (w + h)), static_cast<Uint8>(y < h / 4 ? 128 : 255)};
     });
-    ASSERT_EQ(IMG_SavePNG(texture->Surface(), file.c_str()), 0);
+}
+
+void WriteGradientPng(const std::filesystem::path& file, int w, int h) {
+    std::filesystem::create_directories(file.parent_path());
+    pm::WritePng(Gradient(w, h)->Surface(), file);
 }
 
 struct AssetFixture : ::testing::Test {
@@ -164,9 +167,10 @@ TEST_F(AssetFixture, PicturesDecodeWhenFirstDrawnSharedByEveryLoadOfTheirFile) {
 }
 
 TEST_F(AssetFixture, ALazilyDecodedPictureHasThePixelsOfTheFile) {
-    // One picture with transparency, one without (as the backdrops are stored).
+    // One picture with transparency, one without (as the backdrops are stored): each decodes to the
+    // pixels it was written from.
     WriteGradientPng(dir / "Sprites/with_alpha.png", 30, 20);
-    SDL_Surface* rgb = SDL_CreateRGBSurfaceWithFormat(0, 30, 20, 24, SDL_PIXELFORMAT_RGB24);
+    SurfacePtr rgb(SDL_CreateRGBSurfaceWithFormat(0, 30, 20, 24, SDL_PIXELFORMAT_RGB24));
     for (int y = 0; y < 20; ++y)
         for (int x = 0; x < 30; ++x) {
             auto* p = static_cast<uint8_t*>(rgb->pixels) + y * rgb->pitch + x * 3;
@@ -174,17 +178,16 @@ TEST_F(AssetFixture, ALazilyDecodedPictureHasThePixelsOfTheFile) {
             p[1] = static_cast<uint8_t>(y * 12);
             p[2] = static_cast<uint8_t>(255 - x * 4);
         }
-    ASSERT_EQ(IMG_SavePNG(rgb, (dir / "Sprites/opaque.png").c_str()), 0);
-    SDL_FreeSurface(rgb);
-    for (const char* key : {"Sprites/with_alpha", "Sprites/opaque", "Dynamic/AtlasBlock"}) {
+    pm::WritePng(rgb.get(), dir / "Sprites/opaque.png");
+    auto gradient = Gradient(30, 20);
+    SurfacePtr opaque(SDL_ConvertSurfaceFormat(rgb.get(), SDL_PIXELFORMAT_RGBA32, 0));
+    auto atlas = test::SolidTexture(64, 32, {0xff, 0, 0, 0xff});
+    const std::pair<const char*, SDL_Surface*> cases[] = {
+        {"Sprites/with_alpha", gradient->Surface()}, {"Sprites/opaque", opaque.get()}, {"Dynamic/AtlasBlock", atlas->Surface()}};
+    for (const auto& [key, written] : cases) {
         SCOPED_TRACE(key);
         SpriteFrame frame = loader.LoadSprite(key);
-        SDL_Surface* expected = IMG_Load((dir / (std::string(key) + ".png")).c_str());
-        ASSERT_NE(expected, nullptr);
-        SDL_Surface* rgba = SDL_ConvertSurfaceFormat(expected, SDL_PIXELFORMAT_RGBA32, 0);
-        EXPECT_TRUE(SamePixels(frame.texture->Surface(), rgba));
-        SDL_FreeSurface(rgba);
-        SDL_FreeSurface(expected);
+        EXPECT_TRUE(SamePixels(frame.texture->Surface(), written));
         loader.Release(key);
     }
 }

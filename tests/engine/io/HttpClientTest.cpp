@@ -1,7 +1,9 @@
 #include "engine/io/HttpClient.h"
 
+#include "engine/core/Log.h"
 #include "tests/support/LocalHttpServer.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -128,6 +130,51 @@ TEST_F(HttpClientTest, EachKindOfFailureGivesAnErrorText) {
         EXPECT_EQ(request->ResponseCode(), c.code);
         EXPECT_EQ(request->Body(), c.body);
     }
+}
+
+TEST_F(HttpClientTest, WithoutLibcurlEveryRequestFailsAtOnceAndSaysWhy) {
+    struct Case {
+        const char* file;
+        const char* reason;
+    };
+    // A file that is not there, and a library that is not libcurl.
+    for (Case c : {Case{"/nonexistent/libcurl.so.4", "No such file"}, Case{"libz.so.1", "it has no curl_global_init"}}) {
+        SCOPED_TRACE(c.file);
+        Log::Capture log;
+        CurlLibrary missing(c.file);
+        HttpClient first(missing), second(missing);
+        std::vector<HttpResponse> awaited;
+        auto await = [](HttpClient& http, std::string url, std::vector<HttpResponse>& out) -> Task<void> {
+            out.push_back(co_await http.PostAsync(url, "x"));
+        };
+        const std::vector<std::shared_ptr<HttpRequest>> requests{first.Get(Url("/hello")), first.Post(Url("/echo"), "x"),
+                                                                 second.Get(Url("/hello"))};
+        Task<void> waiting = await(second, Url("/echo"), awaited);
+        for (const auto& request : requests) {
+            EXPECT_TRUE(request->IsDone());
+            EXPECT_FALSE(request->Response().Succeeded());
+            EXPECT_THAT(request->Error(), ::testing::HasSubstr(std::string("cannot load ") + c.file));
+            EXPECT_THAT(request->Error(), ::testing::HasSubstr(c.reason));
+            EXPECT_THAT(request->Error(), ::testing::HasSubstr("web requests are unavailable"));
+        }
+        ASSERT_TRUE(waiting.IsDone());
+        ASSERT_EQ(awaited.size(), 1u);
+        EXPECT_EQ(awaited[0].error, requests[0]->Error());
+        EXPECT_EQ(first.PendingCount() + second.PendingCount(), 0u);
+        first.Poll();
+        first.WaitForReplies(100ms);
+        EXPECT_TRUE(log.ContainsError(std::string("cannot load ") + c.file));
+    }
+}
+
+TEST_F(HttpClientTest, ALibraryLoadedInTheBackgroundServesTheFirstRequest) {
+    CurlLibrary curl("libcurl.so.4");
+    HttpClient http(curl);
+    http.LoadInBackground();
+    auto request = http.Get(Url("/hello"), {{"X-Player", "cy"}});
+    PollUntil(http, [&] { return request->IsDone(); });
+    EXPECT_EQ(request->Error(), "");
+    EXPECT_EQ(request->Body(), "hello cy");
 }
 
 TEST_F(HttpClientTest, TheAwaitableFormCompletesFromPoll) {

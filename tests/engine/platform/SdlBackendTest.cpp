@@ -3,10 +3,10 @@
 #include "engine/platform/SdlBackend.h"
 
 #include "engine/core/Log.h"
+#include "tests/support/PngRead.h"
 #include "tests/support/TempDir.h"
 
 #include <SDL.h>
-#include <SDL_image.h>
 #include <gtest/gtest.h>
 
 using namespace pm;
@@ -65,11 +65,10 @@ TEST_F(SdlBackendOnDummy, PresentsDamageToTheWindowSurfaceAndShootsTheFrame) {
 
     auto file = dir / "shot.png";
     ASSERT_NO_THROW(backend.SaveScreenshot(file));
-    SDL_Surface* png = IMG_Load(file.c_str());
+    auto png = test::ReadPng(file);
     ASSERT_NE(png, nullptr);
     EXPECT_EQ(png->w, 64);
     EXPECT_EQ(png->h, 48);
-    SDL_FreeSurface(png);
 }
 
 }  // namespace

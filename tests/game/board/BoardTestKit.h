@@ -6,8 +6,10 @@
 #include "engine/core/FrameScheduler.h"
 #include "engine/core/Random.h"
 #include "engine/core/ServiceRegistry.h"
+#include "engine/platform/PngFile.h"
 #include "engine/platform/Pointer.h"
 #include "engine/platform/SceneRoots.h"
+#include "engine/platform/TextRenderer.h"
 #include "engine/scene/Camera.h"
 #include "engine/scene/Node.h"
 #include "engine/tween/Tweener.h"
@@ -26,12 +28,10 @@
 #include "tests/support/VirtualTime.h"
 
 #include <SDL.h>
-#include <SDL_image.h>
 
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -40,23 +40,19 @@ namespace pm::boardtest {
 
 inline void WritePng(const std::filesystem::path& file, int w, int h) {
     std::filesystem::create_directories(file.parent_path());
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
-    SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, 200, 200, 200, 255));
-    const int saved = IMG_SavePNG(s, file.c_str());
-    SDL_FreeSurface(s);
-    if (saved != 0) throw std::runtime_error("cannot write " + file.string());
+    SurfacePtr s(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32));
+    SDL_FillRect(s.get(), nullptr, SDL_MapRGBA(s->format, 200, 200, 200, 255));
+    pm::WritePng(s.get(), file);
 }
 
 // Red counts the columns and green the rows, so a test can tell which part of the picture landed where.
 inline void WriteGradientPng(const std::filesystem::path& file, int w, int h) {
     std::filesystem::create_directories(file.parent_path());
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+    SurfacePtr s(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32));
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
             static_cast<Uint32*>(s->pixels)[y * (s->pitch / 4) + x] = SDL_MapRGBA(s->format, x, y, 0, 255);
-    const int saved = IMG_SavePNG(s, file.c_str());
-    SDL_FreeSurface(s);
-    if (saved != 0) throw std::runtime_error("cannot write " + file.string());
+    pm::WritePng(s.get(), file);
 }
 
 // The board's own templates, and stand-ins of the sprites they name.

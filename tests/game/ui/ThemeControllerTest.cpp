@@ -5,10 +5,11 @@
 #include "game/persist/GlobalController.h"
 #include "game/persist/WriteableManager.h"
 #include "game/shell/Events.h"
+#include "engine/platform/PngFile.h"
+#include "engine/platform/TextRenderer.h"
 #include "tests/support/TempDir.h"
 
 #include <SDL.h>
-#include <SDL_image.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -30,9 +31,8 @@ protected:
     void SetUp() override {
         auto folder = assets.Path() / "Dynamic";
         std::filesystem::create_directories(folder);
-        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 64, 32, 32, SDL_PIXELFORMAT_RGBA32);
-        ASSERT_EQ(IMG_SavePNG(s, (folder / "AtlasBlock.png").c_str()), 0);
-        SDL_FreeSurface(s);
+        SurfacePtr s(SDL_CreateRGBSurfaceWithFormat(0, 64, 32, 32, SDL_PIXELFORMAT_RGBA32));
+        WritePng(s.get(), folder / "AtlasBlock.png");
         std::ofstream(folder / "AtlasBlock.json") << R"({"image": "AtlasBlock.png", "sprites": {
             "1": {"x": 0, "y": 0, "w": 32, "h": 32}, "pp": {"x": 32, "y": 0, "w": 32, "h": 32}}})";
 
