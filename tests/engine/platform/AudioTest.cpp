@@ -56,10 +56,10 @@ TEST(AudioClips, ShortSoundsAreDecodedLongOnesStreamAndOnlyOneStreamPlays) {
     auto effect = audio.Load("effect", dir / "effect.wav");
     auto music = audio.Load("music", dir / "music.wav");
     auto other = audio.Load("other", dir / "other.wav");
-    EXPECT_NE(effect->Chunk(), nullptr);
-    EXPECT_EQ(effect->Music(), nullptr);
-    EXPECT_EQ(music->Chunk(), nullptr);
-    EXPECT_NE(music->Music(), nullptr);
+    EXPECT_NE(effect->Samples(), nullptr);
+    EXPECT_FALSE(effect->Streamed());
+    EXPECT_EQ(music->Samples(), nullptr);
+    EXPECT_TRUE(music->Streamed());
     EXPECT_NEAR(effect->Length(), 1.5, 0.01);
     EXPECT_NEAR(music->Length(), Audio::kStreamAboveSeconds + 2, 0.01);
 
