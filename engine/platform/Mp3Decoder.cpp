@@ -76,7 +76,17 @@ public:
         return done;
     }
 
-    bool Rewind() override { return mpg123_seek(_handle.mh, 0, SEEK_SET) >= 0; }
+    // Opened afresh rather than sought: a seek resumes with the bit reservoir and resync state of wherever the
+    // decoder stood, so a loop over a damaged file would not repeat what it played first.
+    bool Rewind() override {
+        mpg123_close(_handle.mh);
+        if (!_source->Seek(0, SEEK_SET) || mpg123_open_handle(_handle.mh, _source.get()) != MPG123_OK) return false;
+        long rate = 0;
+        int channels = 0;
+        int encoding = 0;
+        return mpg123_getformat(_handle.mh, &rate, &channels, &encoding) == MPG123_OK && rate == Rate() &&
+               channels == Channels();
+    }
 
 private:
     std::unique_ptr<ByteSource> _source;

@@ -174,3 +174,15 @@ TEST(AudioDecoder, ASilentAudioKnowsTheSameLengthsAndRefusesWhatIsNoSound) {
             << e.what();
     }
 }
+
+// Found by fuzz_sound_file: a seek back to the start of a damaged MP3 kept the decoder's state, so each loop
+// of it sounded different.
+TEST(AudioDecoder, ARewoundDecoderPlaysTheSameSoundAgain) {
+    const std::filesystem::path regressions = std::filesystem::path(PM_SOURCE_DIR) / "fuzz" / "regressions" / "sound_file";
+    for (const auto& file : {regressions / "mp3_rewind_differs", kSounds / "pp_fly.mp3", kSounds / "pp_fly.ogg"}) {
+        auto decoder = OpenAudioFile(file);
+        PcmClip first = DecodeAll(*decoder, 60, file.string());
+        ASSERT_TRUE(decoder->Rewind()) << file;
+        EXPECT_EQ(DecodeAll(*decoder, 60, file.string()).samples, first.samples) << file;
+    }
+}
