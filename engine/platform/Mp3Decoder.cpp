@@ -3,6 +3,7 @@
 #include <mpg123.h>
 
 #include <cstdio>
+#include <utility>
 
 namespace pm {
 namespace {
@@ -20,25 +21,7 @@ class Mp3Decoder final : public AudioDecoder {
 public:
     Mp3Decoder(std::unique_ptr<ByteSource> source, const std::string& name)
         : _source(std::move(source)), _name(name) {
-        int error = MPG123_OK;
-        _handle.mh = mpg123_new(nullptr, &error);
-        if (!_handle.mh) throw AudioError(std::string("cannot start the MP3 decoder: ") + mpg123_plain_strerror(error));
-        mpg123_param(_handle.mh, MPG123_ADD_FLAGS, MPG123_QUIET, 0);
-        // Every rate, mono or stereo, always as 16-bit samples.
-        mpg123_format_none(_handle.mh);
-        const long* rates = nullptr;
-        size_t count = 0;
-        mpg123_rates(&rates, &count);
-        for (size_t i = 0; i < count; ++i)
-            mpg123_format(_handle.mh, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
-        if (mpg123_replace_reader_handle(_handle.mh, ReadBytes, SeekBytes, nullptr) != MPG123_OK ||
-            mpg123_open_handle(_handle.mh, _source.get()) != MPG123_OK)
-            throw AudioError(name + " cannot be opened as MP3: " + mpg123_strerror(_handle.mh));
-        long rate = 0;
-        int channels = 0;
-        int encoding = 0;
-        if (mpg123_getformat(_handle.mh, &rate, &channels, &encoding) != MPG123_OK)
-            throw AudioError(name + " is not a valid MP3 file");
+        auto [channels, rate] = Open();
         SetFormat(channels, rate, name);
     }
 
@@ -76,19 +59,46 @@ public:
         return done;
     }
 
-    // Opened afresh rather than sought: a seek resumes with the bit reservoir and resync state of wherever the
-    // decoder stood, so a loop over a damaged file would not repeat what it played first.
+    // Opened afresh rather than sought: a seek, or even a reopen on the same handle, resumes with the synthesis
+    // state of wherever the decoder stood, so a loop over a damaged file would not repeat what it played first.
     bool Rewind() override {
-        mpg123_close(_handle.mh);
-        if (!_source->Seek(0, SEEK_SET) || mpg123_open_handle(_handle.mh, _source.get()) != MPG123_OK) return false;
-        long rate = 0;
-        int channels = 0;
-        int encoding = 0;
-        return mpg123_getformat(_handle.mh, &rate, &channels, &encoding) == MPG123_OK && rate == Rate() &&
-               channels == Channels();
+        try {
+            if (!_source->Seek(0, SEEK_SET)) return false;
+            auto [channels, rate] = Open();
+            _scanned = false;
+            return channels == Channels() && rate == Rate();
+        } catch (const AudioError&) {
+            return false;
+        }
     }
 
 private:
+    // A new handle reading the source from where it stands; the channels and rate of its first frame.
+    std::pair<int, long> Open() {
+        Handle fresh;
+        int error = MPG123_OK;
+        fresh.mh = mpg123_new(nullptr, &error);
+        if (!fresh.mh) throw AudioError(std::string("cannot start the MP3 decoder: ") + mpg123_plain_strerror(error));
+        mpg123_param(fresh.mh, MPG123_ADD_FLAGS, MPG123_QUIET, 0);
+        // Every rate, mono or stereo, always as 16-bit samples.
+        mpg123_format_none(fresh.mh);
+        const long* rates = nullptr;
+        size_t count = 0;
+        mpg123_rates(&rates, &count);
+        for (size_t i = 0; i < count; ++i)
+            mpg123_format(fresh.mh, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
+        if (mpg123_replace_reader_handle(fresh.mh, ReadBytes, SeekBytes, nullptr) != MPG123_OK ||
+            mpg123_open_handle(fresh.mh, _source.get()) != MPG123_OK)
+            throw AudioError(_name + " cannot be opened as MP3: " + mpg123_strerror(fresh.mh));
+        long rate = 0;
+        int channels = 0;
+        int encoding = 0;
+        if (mpg123_getformat(fresh.mh, &rate, &channels, &encoding) != MPG123_OK)
+            throw AudioError(_name + " is not a valid MP3 file");
+        std::swap(_handle.mh, fresh.mh);
+        return {channels, rate};
+    }
+
     std::unique_ptr<ByteSource> _source;
     std::string _name;
     // A member of its own so that a constructor which throws after creating it still frees it.

@@ -175,11 +175,11 @@ TEST(AudioDecoder, ASilentAudioKnowsTheSameLengthsAndRefusesWhatIsNoSound) {
     }
 }
 
-// Found by fuzz_sound_file: a seek back to the start of a damaged MP3 kept the decoder's state, so each loop
-// of it sounded different.
+// Found by fuzz_sound_file: a seek back to the start of a damaged MP3, and then a reopen on the same handle,
+// kept some of the decoder's state, so each loop of it sounded different.
 TEST(AudioDecoder, ARewoundDecoderPlaysTheSameSoundAgain) {
     const std::filesystem::path regressions = std::filesystem::path(PM_SOURCE_DIR) / "fuzz" / "regressions" / "sound_file";
-    for (const auto& file : {regressions / "mp3_rewind_differs", kSounds / "pp_fly.mp3", kSounds / "pp_fly.ogg"}) {
+    for (const auto& file : {regressions / "mp3_rewind_differs", regressions / "mp3_rewind_differs_on_the_same_handle", kSounds / "pp_fly.mp3", kSounds / "pp_fly.ogg"}) {
         auto decoder = OpenAudioFile(file);
         PcmClip first = DecodeAll(*decoder, 60, file.string());
         ASSERT_TRUE(decoder->Rewind()) << file;
