@@ -2,10 +2,9 @@
 
 #include "engine/core/Log.h"
 #include "engine/platform/AudioMixer.h"
+#include "engine/platform/DecoderStream.h"
 
 #include <SDL.h>
-
-#include <atomic>
 
 namespace pm {
 namespace {
@@ -13,80 +12,6 @@ namespace {
 constexpr int kDeviceRate = 44100;
 constexpr int kDeviceChannels = 2;
 constexpr Uint16 kDeviceFrames = 1024;
-
-// A long sound decoding while it plays, converted to the device's format when it has another one. Read runs on
-// the audio thread: its buffers are made beforehand, and a broken file ends the sound and is logged later.
-class DecoderStream final : public MixStream {
-public:
-    DecoderStream(std::unique_ptr<AudioDecoder> decoder, std::string name, int rate, int channels)
-        : _decoder(std::move(decoder)), _name(std::move(name)), _channels(channels) {
-        if (_decoder->Rate() != rate || _decoder->Channels() != channels) {
-            _convert = SDL_NewAudioStream(AUDIO_S16SYS, static_cast<Uint8>(_decoder->Channels()), _decoder->Rate(),
-                                          AUDIO_S16SYS, static_cast<Uint8>(channels), rate);
-            if (!_convert) throw AudioError("cannot convert " + _name + ": " + SDL_GetError());
-            _decoded.resize(kDeviceFrames * static_cast<size_t>(_decoder->Channels()));
-        }
-    }
-    ~DecoderStream() override {
-        if (_convert) SDL_FreeAudioStream(_convert);
-        if (_failed) Log::Error("Audio: {} broke off while playing", _name);
-    }
-
-    size_t Read(int16_t* out, size_t frames) override {
-        try {
-            return _convert ? ReadConverted(out, frames) : ReadDirect(out, frames);
-        } catch (const AudioError&) {
-            _failed = true;
-            return 0;
-        }
-    }
-
-    bool Rewind() override {
-        if (_convert) SDL_AudioStreamClear(_convert);
-        _flushed = false;
-        try {
-            return _decoder->Rewind();
-        } catch (const AudioError&) {
-            _failed = true;
-            return false;
-        }
-    }
-
-private:
-    size_t ReadDirect(int16_t* out, size_t frames) {
-        size_t done = 0;
-        while (done < frames) {
-            size_t got = _decoder->Read(out + done * static_cast<size_t>(_channels), frames - done);
-            if (got == 0) break;
-            done += got;
-        }
-        return done;
-    }
-
-    size_t ReadConverted(int16_t* out, size_t frames) {
-        const auto frameBytes = static_cast<int>(_channels * 2);
-        const int want = static_cast<int>(frames) * frameBytes;
-        while (SDL_AudioStreamAvailable(_convert) < want && !_flushed) {
-            size_t got = _decoder->Read(_decoded.data(), kDeviceFrames);
-            if (got == 0) {
-                SDL_AudioStreamFlush(_convert);
-                _flushed = true;
-            } else {
-                SDL_AudioStreamPut(_convert, _decoded.data(), static_cast<int>(got) * _decoder->Channels() * 2);
-            }
-        }
-        int got = SDL_AudioStreamGet(_convert, out, want);
-        return got > 0 ? static_cast<size_t>(got / frameBytes) : 0;
-    }
-
-    std::unique_ptr<AudioDecoder> _decoder;
-    std::string _name;
-    int _channels;
-    SDL_AudioStream* _convert = nullptr;
-    std::vector<int16_t> _decoded;
-    bool _flushed = false;
-    std::atomic<bool> _failed{false};
-};
 
 }  // namespace
 

@@ -43,7 +43,8 @@ public:
     explicit CountingStream(int length) : _length(length) {}
     size_t Read(int16_t* out, size_t frames) override {
         size_t done = 0;
-        for (; done < frames && _at < _length; ++done, ++_at) out[2 * done] = out[2 * done + 1] = static_cast<int16_t>(100 * (_at + 1));
+        for (; done < frames && _at < _length; ++done, ++_at)
+            out[2 * done] = out[2 * done + 1] = static_cast<int16_t>(100 * (_at + 1));
         return done;
     }
     bool Rewind() override {
