@@ -22,6 +22,8 @@ std::optional<std::string> CashOutReply(std::string_view input);
 std::optional<std::string> SettingsFile(std::string_view input);
 // The reward server's reading of a decrypted configuration or cash-out request.
 std::optional<std::string> ServerRequest(std::string_view input);
+// A sound file, as the audio decoders read it.
+std::optional<std::string> SoundFile(std::string_view input);
 
 struct NamedTarget {
     const char* name;
@@ -29,7 +31,7 @@ struct NamedTarget {
 };
 inline constexpr NamedTarget kTargets[] = {
     {"wire_decoder", WireDecoder},   {"config_reply", ConfigReply},     {"cash_out_reply", CashOutReply},
-    {"settings_file", SettingsFile}, {"server_request", ServerRequest},
+    {"settings_file", SettingsFile}, {"server_request", ServerRequest}, {"sound_file", SoundFile},
 };
 
 }  // namespace pm::fuzz
