@@ -95,18 +95,25 @@ int64_t Area(const SDL_Rect& r) { return int64_t{r.w} * r.h; }
 
 std::vector<SDL_Rect> MergeRects(std::vector<SDL_Rect> rects) {
     constexpr size_t kMaxRects = 8;
+    auto join = [](const SDL_Rect& a, const SDL_Rect& b) {
+        return SDL_HasIntersection(&a, &b) || Area(Union(a, b)) <= (Area(a) + Area(b)) * 5 / 4;
+    };
+    // Each rectangle takes in the later ones it should join, and looks at them again once it has grown;
+    // a pass that joined any is followed by another, for the earlier ones a grown rectangle now reaches.
     bool merged = true;
     while (merged) {
         merged = false;
-        for (size_t i = 0; i < rects.size() && !merged; ++i) {
-            for (size_t j = i + 1; j < rects.size(); ++j) {
-                SDL_Rect u = Union(rects[i], rects[j]);
-                if (SDL_HasIntersection(&rects[i], &rects[j]) || Area(u) <= (Area(rects[i]) + Area(rects[j])) * 5 / 4) {
-                    rects[i] = u;
-                    rects.erase(rects.begin() + static_cast<std::ptrdiff_t>(j));
-                    merged = true;
-                    break;
+        for (size_t i = 0; i < rects.size(); ++i) {
+            for (size_t j = i + 1; j < rects.size();) {
+                if (!join(rects[i], rects[j])) {
+                    ++j;
+                    continue;
                 }
+                rects[i] = Union(rects[i], rects[j]);
+                rects[j] = rects.back();
+                rects.pop_back();
+                merged = true;
+                j = i + 1;
             }
         }
     }

@@ -10,18 +10,18 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <list>
 #include <memory>
 #include <string>
 #include <unordered_map>
 #include <utility>
-#include <vector>
 
 namespace pm::render {
 
 // Cache entries not drawn in this many frames are released.
 inline constexpr uint64_t kIdleFrames = 90;
-// Idle entries are looked for this often: walking every entry each frame costs more than keeping them a few
-// frames longer.
+// Face requests are walked for old ones this often: walking every entry each frame costs more than keeping
+// them a few frames longer.
 inline constexpr uint64_t kSweepFrames = 16;
 
 inline size_t Mix(size_t seed, size_t v) { return seed ^ (v + 0x9e3779b97f4a7c15ull + (seed << 6) + (seed >> 2)); }
@@ -96,7 +96,8 @@ struct OwnedTex {
     Tex Get() const { return {image.get(), serial}; }
 };
 
-// Uploaded images by key, each remembering the frame it was last drawn in.
+// Uploaded images by key, kept in the order they were last drawn in, so that releasing idle or surplus
+// entries looks only at the oldest ones instead of walking and sorting them all.
 template <class Key, class Hash = std::hash<Key>>
 class TextureCache {
 public:
@@ -104,50 +105,51 @@ public:
     TextureCache(const TextureCache&) = delete;
     TextureCache& operator=(const TextureCache&) = delete;
 
+    // `frame` never goes back from one call to the next.
     Tex Find(const Key& key, uint64_t frame) {
         auto it = _entries.find(key);
         if (it == _entries.end()) return {};
-        it->second.lastUsed = frame;
-        return it->second.tex.Get();
+        Entry& e = it->second;
+        e.lastUsed = frame;
+        _byUse.splice(_byUse.begin(), _byUse, e.use);
+        return e.tex.Get();
     }
 
     Tex Insert(const Key& key, OwnedTex tex, uint64_t frame) {
         size_t bytes = static_cast<size_t>(tex.image->Width()) * static_cast<size_t>(tex.image->Height()) * 4;
         Tex shown = tex.Get();
-        _entries.insert_or_assign(key, Entry{std::move(tex), bytes, frame});
+        auto [it, fresh] = _entries.try_emplace(key);
+        Entry& e = it->second;
+        if (fresh) {
+            _byUse.push_front(&it->first);
+            e.use = _byUse.begin();
+        } else {
+            _bytes -= e.bytes;
+            _byUse.splice(_byUse.begin(), _byUse, e.use);
+        }
+        e.tex = std::move(tex);
+        e.bytes = bytes;
+        e.lastUsed = frame;
         _bytes += bytes;
         return shown;
     }
 
-    // Drops idle entries (every kSweepFrames frames), then the least recently drawn ones (never this frame's)
-    // while over budget.
+    // Drops idle entries, then the least recently drawn ones (never this frame's) while over budget.
     void Sweep(uint64_t frame) {
-        if (frame % kSweepFrames == 0) {
-            for (auto it = _entries.begin(); it != _entries.end();) {
-                if (it->second.lastUsed + kIdleFrames >= frame) {
-                    ++it;
-                    continue;
-                }
-                Release(it->second);
-                it = _entries.erase(it);
-            }
-        }
-        if (_bytes <= _budget) return;
-        std::vector<std::pair<uint64_t, Key>> old;
-        for (auto& [key, e] : _entries)
-            if (e.lastUsed < frame) old.emplace_back(e.lastUsed, key);
-        std::sort(old.begin(), old.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
-        for (auto& [used, key] : old) {
-            if (_bytes <= _budget) break;
-            auto it = _entries.find(key);
-            Release(it->second);
+        while (!_byUse.empty()) {
+            auto it = _entries.find(*_byUse.back());
+            uint64_t used = it->second.lastUsed;
+            if (used + kIdleFrames >= frame && (_bytes <= _budget || used >= frame)) return;
+            _bytes -= it->second.bytes;
+            _byUse.pop_back();
             _entries.erase(it);
         }
     }
 
     void Clear() {
-        for (auto& [key, e] : _entries) Release(e);
         _entries.clear();
+        _byUse.clear();
+        _bytes = 0;
     }
 
     // Takes effect at the next Sweep.
@@ -156,17 +158,17 @@ public:
     size_t Bytes() const { return _bytes; }
 
 private:
+    // The keys live in the map's nodes, which stay where they are while the map grows.
+    using UseOrder = std::list<const Key*>;
     struct Entry {
         OwnedTex tex;
-        size_t bytes;
-        uint64_t lastUsed;
+        size_t bytes = 0;
+        uint64_t lastUsed = 0;
+        typename UseOrder::iterator use;  // its place in _byUse
     };
-    void Release(Entry& e) {
-        e.tex.image.reset();
-        _bytes -= e.bytes;
-    }
 
     std::unordered_map<Key, Entry, Hash> _entries;
+    UseOrder _byUse;  // most recently drawn first
     size_t _bytes = 0;
     size_t _budget;
 };

@@ -18,10 +18,10 @@
 namespace pm {
 namespace {
 
-// A font size unused for this many drawn frames is closed again.
+// A font unused for this many drawn frames is closed again.
 constexpr uint64_t kFontIdleFrames = 120;
-// Each open size holds its own glyph cache; past this many, the least recently used sizes are closed
-// (never one used in the frame that just ended) and opened again when asked for.
+// Each open font holds its own glyph cache; past this many, the least recently used are closed (never one
+// used in the frame that just ended) and opened again when asked for.
 constexpr size_t kMaxOpenFonts = 8;
 // Sprite font "X" is the atlas "Fonts/X".
 constexpr std::string_view kSpriteFontFolder = "Fonts/";
@@ -297,20 +297,30 @@ const SpriteFrame* TextRenderer::SpriteGlyph(const std::string& font, const std:
 }
 
 _TTF_Font* TextRenderer::Font(bool bold, int pixelSize, int outline) {
-    auto key = std::tuple{bold, pixelSize, outline};
-    if (auto it = _fonts.find(key); it != _fonts.end()) {
-        it->second.lastUsed = _frame;
-        return it->second.font;
+    auto key = std::pair{bold, outline};
+    auto it = _fonts.find(key);
+    if (it == _fonts.end()) {
+        const FontFile& data = bold ? _bold : _regular;
+        TTF_Font* font = TTF_OpenFontRW(SDL_RWFromConstMem(data.Data(), static_cast<int>(data.Size())), 1, pixelSize);
+        if (!font) {
+            Log::Error("cannot open the font at {} px: {}", pixelSize, TTF_GetError());
+            return nullptr;
+        }
+        if (outline > 0) TTF_SetFontOutline(font, outline);
+        it = _fonts.emplace(key, OpenFont{font, pixelSize, _frame}).first;
     }
-    const FontFile& data = bold ? _bold : _regular;
-    TTF_Font* font = TTF_OpenFontRW(SDL_RWFromConstMem(data.Data(), static_cast<int>(data.Size())), 1, pixelSize);
-    if (!font) {
-        Log::Error("cannot open the font at {} px: {}", pixelSize, TTF_GetError());
-        return nullptr;
+    OpenFont& open = it->second;
+    open.lastUsed = _frame;
+    if (open.pixelSize != pixelSize) {
+        if (TTF_SetFontSize(open.font, pixelSize) != 0) {
+            Log::Error("cannot set the font to {} px: {}", pixelSize, TTF_GetError());
+            TTF_CloseFont(open.font);
+            _fonts.erase(it);
+            return nullptr;
+        }
+        open.pixelSize = pixelSize;
     }
-    if (outline > 0) TTF_SetFontOutline(font, outline);
-    _fonts.emplace(key, OpenFont{font, _frame});
-    return font;
+    return open.font;
 }
 
 SurfacePtr TextRenderer::Render(std::string_view text, const TextStyle& style) {
@@ -390,7 +400,7 @@ void TextRenderer::EndFrame() {
         return true;
     });
     if (_fonts.size() <= kMaxOpenFonts) return;
-    std::vector<std::pair<uint64_t, std::tuple<bool, int, int>>> older;
+    std::vector<std::pair<uint64_t, std::pair<bool, int>>> older;
     for (const auto& [key, open] : _fonts)
         if (open.lastUsed < ended) older.emplace_back(open.lastUsed, key);
     std::sort(older.begin(), older.end());

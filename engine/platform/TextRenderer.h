@@ -12,7 +12,6 @@
 #include <set>
 #include <string>
 #include <string_view>
-#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -78,13 +77,16 @@ public:
     // The whole text block in RGBA32, or null when it has no visible extent.
     SurfacePtr Render(std::string_view text, const TextStyle& style);
 
-    // Closes the font sizes no call has used for a while; call once per drawn frame.
+    // Closes the fonts no call has used for a while; call once per drawn frame.
     void EndFrame();
     size_t OpenFontCount() const { return _fonts.size(); }
 
 private:
+    // One per weight and outline: a text at a new size resizes it, which costs far less than opening the
+    // face and its shaping tables again for every size a scale tween passes through.
     struct OpenFont {
         _TTF_Font* font;
+        int pixelSize;
         uint64_t lastUsed;
     };
     _TTF_Font* Font(bool bold, int pixelSize, int outline);
@@ -109,7 +111,7 @@ private:
 
     FontFile _regular;
     FontFile _bold;
-    std::map<std::tuple<bool, int, int>, OpenFont> _fonts;
+    std::map<std::pair<bool, int>, OpenFont> _fonts;  // by (bold, outline)
     uint64_t _frame = 0;
     SpriteFontResolver _spriteFontResolver;
     // Null for a font that failed to load.

@@ -210,4 +210,37 @@ TEST(TextureCache, OverBudgetDropsTheLeastRecentlyDrawnButNeverThisFramesEntries
     EXPECT_TRUE(cache.Find(3, 6));
 }
 
+TEST(TextureCache, AnIdleEntryGoesAtTheFirstSweepPastItsIdleTime) {
+    auto image = [] { return OwnedTex{std::make_unique<TargetImage>(4, 4, true), 1}; };  // 64 bytes
+    TextureCache<int> cache(SIZE_MAX);
+    cache.Insert(1, image(), 1);
+    cache.Insert(2, image(), 3);
+    cache.Insert(3, image(), 5);
+    cache.Find(1, 7);
+    // 2 was last drawn in frame 3, 3 in frame 5, 1 in frame 7.
+    cache.Sweep(3 + kIdleFrames);
+    EXPECT_EQ(cache.Count(), 3u);
+    cache.Sweep(4 + kIdleFrames);
+    EXPECT_FALSE(cache.Find(2, 4 + kIdleFrames));
+    EXPECT_EQ(cache.Count(), 2u);
+    EXPECT_EQ(cache.Bytes(), 128u);
+    cache.Sweep(7 + kIdleFrames);
+    EXPECT_FALSE(cache.Find(3, 7 + kIdleFrames));
+    EXPECT_TRUE(cache.Find(1, 7 + kIdleFrames));
+    EXPECT_EQ(cache.Bytes(), 64u);
+}
+
+TEST(TextureCache, ReplacingAnEntryCountsOnlyTheNewPixels) {
+    TextureCache<int> cache(SIZE_MAX);
+    cache.Insert(1, OwnedTex{std::make_unique<TargetImage>(4, 4, true), 1}, 1);
+    Tex shown = cache.Insert(1, OwnedTex{std::make_unique<TargetImage>(2, 2, true), 2}, 2);
+    EXPECT_EQ(cache.Count(), 1u);
+    EXPECT_EQ(cache.Bytes(), 16u);
+    EXPECT_EQ(cache.Find(1, 3).serial, shown.serial);
+    cache.SetBudget(0);
+    cache.Sweep(4);
+    EXPECT_EQ(cache.Count(), 0u);
+    EXPECT_EQ(cache.Bytes(), 0u);
+}
+
 }  // namespace

@@ -111,45 +111,69 @@ TEST(TextRendererBlocks, LinesStackAndOutlineAndBoldWiden) {
     EXPECT_EQ(Measure(r, "", style).w, 0);
 }
 
-TEST(TextRendererBlocks, UnusedFontSizesAreClosed) {
+::testing::AssertionResult SamePixels(const SurfacePtr& a, const SurfacePtr& b) {
+    if (!a || !b) return ::testing::AssertionFailure() << "a text drew nothing";
+    if (a->w != b->w || a->h != b->h)
+        return ::testing::AssertionFailure() << a->w << "x" << a->h << " against " << b->w << "x" << b->h;
+    for (int y = 0; y < a->h; ++y)
+        if (std::memcmp(static_cast<uint8_t*>(a->pixels) + y * a->pitch,
+                        static_cast<uint8_t*>(b->pixels) + y * b->pitch, static_cast<size_t>(a->w) * 4) != 0)
+            return ::testing::AssertionFailure() << "row " << y << " differs";
+    return ::testing::AssertionSuccess();
+}
+
+TEST(TextRendererBlocks, SizesShareOneOpenFontAndUnusedFontsAreClosed) {
     TextRenderer r(kRegularFont, kBoldFont);
     TextStyle style;
     for (int size = 10; size < 20; ++size) {
         style.pixelSize = size;
         r.Render("9", style);
     }
-    EXPECT_EQ(r.OpenFontCount(), 10u);
+    EXPECT_EQ(r.OpenFontCount(), 1u);
+    style.outline = 2;
+    r.Render("9", style);
+    EXPECT_EQ(r.OpenFontCount(), 2u);
     for (int frame = 0; frame < 200; ++frame) r.EndFrame();
     EXPECT_EQ(r.OpenFontCount(), 0u);
 }
 
-TEST(TextRendererBlocks, OpenSizesAreCappedWithoutClosingTheLastFramesOnes) {
+TEST(TextRendererBlocks, AResizedFontDrawsAsAFreshlyOpenedOne) {
+    TextStyle style;
+    style.pixelSize = 23;
+    style.outline = 2;
+    TextRenderer fresh(kRegularFont, kBoldFont);
+    SurfacePtr expected = fresh.Render("Wallet 9", style);
+    TextRenderer resized(kRegularFont, kBoldFont);
+    for (int size : {60, 11, 37}) {
+        style.pixelSize = size;
+        resized.Render("Wallet 9", style);
+    }
+    style.pixelSize = 23;
+    EXPECT_TRUE(SamePixels(resized.Render("Wallet 9", style), expected));
+}
+
+TEST(TextRendererBlocks, OpenFontsAreCappedWithoutClosingTheLastFramesOnes) {
     TextRenderer r(kRegularFont, kBoldFont);
     TextStyle style;
     style.pixelSize = 12;
     SurfacePtr before = r.Render("Wallet 9", style);
     ASSERT_TRUE(before);
-    // One frame of many sizes keeps them all: they were just used.
-    for (int size = 10; size < 30; ++size) {
-        style.pixelSize = size;
+    // One frame of many outlines keeps them all: they were just used.
+    for (int outline = 1; outline <= 20; ++outline) {
+        style.outline = outline;
         r.Render("9", style);
     }
     r.EndFrame();
-    EXPECT_EQ(r.OpenFontCount(), 20u);
-    style.pixelSize = 40;
+    EXPECT_EQ(r.OpenFontCount(), 21u);
+    style.outline = 0;
+    style.bold = true;
     r.Render("9", style);
     r.EndFrame();
     EXPECT_EQ(r.OpenFontCount(), 8u);
-    // A size closed on the way opens again and draws the same pixels.
+    // A font closed on the way opens again and draws the same pixels.
+    style.bold = false;
     style.pixelSize = 12;
-    SurfacePtr after = r.Render("Wallet 9", style);
-    ASSERT_TRUE(after);
-    ASSERT_EQ(after->w, before->w);
-    ASSERT_EQ(after->h, before->h);
-    for (int y = 0; y < after->h; ++y)
-        ASSERT_EQ(0, std::memcmp(static_cast<uint8_t*>(after->pixels) + y * after->pitch,
-                                 static_cast<uint8_t*>(before->pixels) + y * before->pitch, after->w * 4))
-            << "row " << y;
+    EXPECT_TRUE(SamePixels(r.Render("Wallet 9", style), before));
 }
 
 // Text drawn through the scene renderer.

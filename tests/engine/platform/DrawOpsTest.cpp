@@ -1,0 +1,53 @@
+// Damage rectangles joined for presenting: every changed pixel stays covered, and what is left could not be
+// joined further.
+#include "engine/core/Random.h"
+#include "engine/platform/DrawOps.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace pm;
+using namespace pm::render;
+
+namespace {
+
+bool Inside(const SDL_Rect& inner, const SDL_Rect& outer) {
+    return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.w <= outer.x + outer.w &&
+           inner.y + inner.h <= outer.y + outer.h;
+}
+
+TEST(MergeRects, CoversEveryInputAndLeavesNoPairThatShouldJoin) {
+    Random random(11);
+    for (int round = 0; round < 200; ++round) {
+        std::vector<SDL_Rect> input;
+        int count = random.Range(1, 40);
+        for (int i = 0; i < count; ++i)
+            input.push_back({random.Range(0, 500), random.Range(0, 900), random.Range(1, 60), random.Range(1, 60)});
+        std::vector<SDL_Rect> out = MergeRects(input);
+        ASSERT_FALSE(out.empty());
+        ASSERT_LE(out.size(), 8u);
+        for (const SDL_Rect& r : input) {
+            bool covered = false;
+            for (const SDL_Rect& o : out) covered = covered || Inside(r, o);
+            ASSERT_TRUE(covered) << "round " << round;
+        }
+        for (size_t i = 0; i < out.size(); ++i) {
+            for (size_t j = i + 1; j < out.size(); ++j) {
+                SDL_Rect u;
+                SDL_UnionRect(&out[i], &out[j], &u);
+                EXPECT_FALSE(SDL_HasIntersection(&out[i], &out[j])) << "round " << round;
+                EXPECT_GT(Area(u), (Area(out[i]) + Area(out[j])) * 5 / 4) << "round " << round;
+            }
+        }
+    }
+}
+
+TEST(MergeRects, FarApartRectanglesStaySeparate) {
+    std::vector<SDL_Rect> out = MergeRects({{0, 0, 10, 10}, {400, 800, 10, 10}, {0, 2, 10, 10}});
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_TRUE(Inside({0, 0, 10, 12}, out[0]) || Inside({0, 0, 10, 12}, out[1]));
+}
+
+}  // namespace
