@@ -243,6 +243,41 @@ TEST(SoftwareCanvas, OpaqueAndUnmodulatedFastPathsEqualTheBlendedPath) {
     EXPECT_EQ(frame(blended, false), frame(turned, false));
 }
 
+// A turned picture covers exactly the pixels whose centres fall inside it, at any angle: near a quarter turn
+// each row's run of covered pixels is long and its ends move slowly.
+TEST(SoftwareCanvas, ATurnedPictureCoversThePixelsWhoseCentresFallInsideIt) {
+    struct Turn {
+        SDL_FRect dst;
+        double angle;
+        SDL_FPoint center;
+    };
+    const std::vector<Turn> turns = {
+        {{10.3f, 12.7f, 17, 9}, 30, {8.5f, 4.5f}},          {{10.3f, 12.7f, 17, 9}, 137, {3, 1}},
+        {{2, 20, 36, 1.5f}, 89.9999, {18, 0.75f}},          {{2, 20, 36, 1.5f}, 270.0002, {18, 0.75f}},
+        {{5.5f, 18.25f, 30, 3}, 0.0001, {15, 1.5f}},        {{-20, 15, 80, 6}, 181, {40, 3}},
+        {{12, 12, 16, 16}, 45, {8, 8}},                     {{8, 4, 3, 30}, -0.03, {1.5f, 15}},
+    };
+    constexpr int kSize = 40;
+    const SDL_Color paint{200, 100, 50, 255};
+    for (const Turn& t : turns) {
+        SoftwareCanvas c(kSize, kSize);
+        c.Fill({0, 0, kSize, kSize}, {0, 0, 0, 255}, false);
+        auto picture = c.Upload(SolidTexture(4, 3, paint)->Surface());
+        c.CopyEx(*picture, {0, 0, 4, 3}, t.dst, t.angle, t.center, SDL_FLIP_NONE, kWhite);
+        const double rad = t.angle * 3.14159265358979323846 / 180, cs = std::cos(rad), sn = std::sin(rad);
+        for (int y = 0; y < kSize; ++y)
+            for (int x = 0; x < kSize; ++x) {
+                double ox = x + 0.5 - (t.dst.x + t.center.x), oy = y + 0.5 - (t.dst.y + t.center.y);
+                double lx = cs * ox + sn * oy + t.center.x, ly = -sn * ox + cs * oy + t.center.y;
+                double margin = std::min({std::abs(lx), std::abs(ly), std::abs(lx - t.dst.w), std::abs(ly - t.dst.h)});
+                if (margin < 1e-3) continue;
+                bool inside = lx > 0 && ly > 0 && lx < t.dst.w && ly < t.dst.h;
+                ASSERT_EQ(c.Pixel(x, y).r != 0, inside)
+                    << "turned by " << t.angle << " at (" << x << ", " << y << "), local (" << lx << ", " << ly << ")";
+            }
+    }
+}
+
 TEST(SoftwareCanvas, TheBaseLayerKeepsWhatWasDrawnIntoItAndCopiesItBackClipped) {
     SoftwareCanvas c(kW, kH);
     c.Fill({0, 0, kW, kH}, kGround, false);
