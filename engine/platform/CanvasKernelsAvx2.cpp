@@ -3,6 +3,7 @@
 // target attribute; a row's last few pixels go through masked loads and stores.
 #include "engine/platform/CanvasKernelSets.h"
 
+#include <algorithm>
 #include <cstddef>
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
@@ -27,9 +28,9 @@ PM_AVX2 inline void StoreSome(uint32_t* p, __m256i lanes, __m256i v) {
     _mm256_maskstore_epi32(reinterpret_cast<int*>(p), lanes, v);
 }
 
+// (v + 128) / 255 rounded as Mul255 does: for every 16-bit w, (w + (w >> 8)) >> 8 equals (w * 257) >> 16.
 PM_AVX2 inline __m256i Div255(__m256i v) {
-    v = _mm256_add_epi16(v, _mm256_set1_epi16(128));
-    return _mm256_srli_epi16(_mm256_add_epi16(v, _mm256_srli_epi16(v, 8)), 8);
+    return _mm256_mulhi_epu16(_mm256_add_epi16(v, _mm256_set1_epi16(128)), _mm256_set1_epi16(257));
 }
 
 // Each pixel's channels times 16-bit factors / 255. Unpacking works within each 128-bit half: `lo` holds
@@ -156,8 +157,12 @@ PM_AVX2 inline __m256i Clamp(__m256i v, __m256i lo, __m256i hi) {
     return _mm256_min_epi32(_mm256_max_epi32(v, lo), hi);
 }
 
+// Eight pixels at the indices; one load each, which on some processors beats the gather instruction.
 PM_AVX2 inline __m256i Gather(const uint32_t* base, __m256i at) {
-    return _mm256_i32gather_epi32(reinterpret_cast<const int*>(base), at, 4);
+    alignas(32) int i[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(i), at);
+    auto p = [&](int k) { return static_cast<int>(base[i[k]]); };
+    return _mm256_setr_epi32(p(0), p(1), p(2), p(3), p(4), p(5), p(6), p(7));
 }
 
 // The rectangle a line samples, in every lane.
@@ -177,6 +182,34 @@ PM_AVX2 inline __m256i Sample8(const Bounds& r, __m256i us, __m256i vs) {
                      vs);
 }
 
+PM_AVX2 inline int Least(__m256i v) {
+    v = _mm256_min_epi32(v, _mm256_permute2x128_si256(v, v, 1));
+    v = _mm256_min_epi32(v, _mm256_shuffle_epi32(v, _MM_SHUFFLE(1, 0, 3, 2)));
+    v = _mm256_min_epi32(v, _mm256_shuffle_epi32(v, _MM_SHUFFLE(2, 3, 0, 1)));
+    return _mm256_cvtsi256_si32(v);
+}
+
+PM_AVX2 inline int Greatest(__m256i v) {
+    v = _mm256_max_epi32(v, _mm256_permute2x128_si256(v, v, 1));
+    v = _mm256_max_epi32(v, _mm256_shuffle_epi32(v, _MM_SHUFFLE(1, 0, 3, 2)));
+    v = _mm256_max_epi32(v, _mm256_shuffle_epi32(v, _MM_SHUFFLE(2, 3, 0, 1)));
+    return _mm256_cvtsi256_si32(v);
+}
+
+// Eight samples along one pair of image rows. When the eight left taps lie within eight neighbouring
+// columns, none of them clamped, their pixels are picked out of two loads of each row instead of one load
+// per tap: what an image drawn at about its own size or larger does.
+PM_AVX2 inline __m256i SampleAlong8(const Bounds& r, const uint32_t* top, const uint32_t* bottom, __m256i us,
+                                    __m256i vs) {
+    __m256i ix = _mm256_srai_epi32(us, 16);
+    int lo = Least(ix), hi = Greatest(ix);
+    const int x0 = _mm256_cvtsi256_si32(r.x0), xLast = _mm256_cvtsi256_si32(r.xLast);
+    if (lo < x0 || hi - lo > 7 || lo > xLast - 8) return Sample8(r, us, vs);
+    __m256i at = _mm256_sub_epi32(ix, _mm256_set1_epi32(lo));
+    auto pick = [&](const uint32_t* p) PM_AVX2 { return _mm256_permutevar8x32_epi32(Load(p), at); };
+    return Bilinear8(pick(top + lo), pick(top + lo + 1), pick(bottom + lo), pick(bottom + lo + 1), us, vs);
+}
+
 // Every tap is clamped into the rectangle, so a last block past the row's end reads only the image; its
 // extra samples are not stored.
 PM_AVX2 void SampleRowAvx2(const SampleLine& line, uint32_t* out, int n) {
@@ -193,6 +226,19 @@ PM_AVX2 void SampleRowAvx2(const SampleLine& line, uint32_t* out, int n) {
     const __m256i du8 = _mm256_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(l.du) * 8u));
     const __m256i dv8 = _mm256_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(l.dv) * 8u));
     int i = 0;
+    if (l.dv == 0) {
+        // Straight along a row of the image (no turn): the two source rows are the same for every sample.
+        auto row = [&](int next) {
+            return l.pixels + static_cast<ptrdiff_t>(std::clamp((l.v >> 16) + next, l.y0, l.y1 - 1)) * l.stride;
+        };
+        const uint32_t *top = row(0), *bottom = row(1);
+        for (; i + 8 <= n; i += 8) {
+            Store(out + i, SampleAlong8(r, top, bottom, us, vs));
+            us = _mm256_add_epi32(us, du8);
+        }
+        if (i < n) StoreSome(out + i, FirstLanes(n - i), Sample8(r, us, vs));
+        return;
+    }
     for (; i + 8 <= n; i += 8) {
         Store(out + i, Sample8(r, us, vs));
         us = _mm256_add_epi32(us, du8);

@@ -10,9 +10,9 @@
 namespace pm::canvas {
 namespace {
 
+// (v + 128) / 255 rounded as Mul255 does: for every 16-bit w, (w + (w >> 8)) >> 8 equals (w * 257) >> 16.
 inline __m128i Div255(__m128i v) {
-    v = _mm_add_epi16(v, _mm_set1_epi16(128));
-    return _mm_srli_epi16(_mm_add_epi16(v, _mm_srli_epi16(v, 8)), 8);
+    return _mm_mulhi_epu16(_mm_add_epi16(v, _mm_set1_epi16(128)), _mm_set1_epi16(257));
 }
 
 // Each pixel's channels times the 16-bit factors (two pixels' worth in `lo` and `hi`) / 255.

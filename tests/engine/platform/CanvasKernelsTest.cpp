@@ -118,9 +118,9 @@ TEST_P(EachKernelSet, BlendsFillsAndModulatesAsTheOnePixelFormulas) {
 }
 
 // Lines along rows and turned, shrinking, enlarging and backwards, that leave the rectangle on every side so
-// that its edges repeat.
+// that its edges repeat, in a narrow rectangle and in one wide enough for whole vector blocks inside it.
 TEST_P(EachKernelSet, SamplesAsTheOneSampleLoop) {
-    constexpr int kStride = 9;
+    constexpr int kStride = 41;
     std::mt19937 engine(11);
     std::vector<uint32_t> pixels(kStride * 7);
     for (uint32_t& p : pixels) p = static_cast<uint32_t>(engine());
@@ -135,17 +135,25 @@ TEST_P(EachKernelSet, SamplesAsTheOneSampleLoop) {
         {-0x20000, -0x20000, 0xb500, 0xb500},  // diagonally through it
         {0x80000, -0x10000, -0x7000, 0x16000}, // turned, crossing the top and the bottom
         {0x30000, 0x30000, 0, 0x3000},         // down a column
+        {-0x28000, 0x34000, 0xe666, 0},        // from left of the rectangle, shrunk a little
+        {0x1000, 0x28000, 0x10000, 0},         // at its own size, off the texel centres
+        {0x71000, 0x28000, 0x10000, 0},        // the same, with a vector block ending on the last column
+        {0x248000, 0x14000, -0xc000, 0},       // backwards from its right, enlarged
+        {0x20000, 0x2c000, 0x20000, 0},        // halved
     };
-    for (const Line& line : lines)
-        for (int n = 0; n <= kMaxLength; ++n)
-            for (int offset : {0, 1, 3}) {
-                canvas::SampleLine l{pixels.data(), kStride, 1, 1, 7, 6, line.u, line.v, line.du, line.dv};
-                std::vector<uint32_t> plain(static_cast<size_t>(n));
-                canvas::SampleRowPlain(l, plain.data(), n);
-                auto out = Placed(std::vector<uint32_t>(static_cast<size_t>(n), kGuard), offset);
-                kernels->sampleRow(l, out.data() + offset, n);
-                ExpectRow(out, plain, offset, "line from " + std::to_string(line.u) + "," + std::to_string(line.v));
-            }
+    for (int right : {7, 39})
+        for (const Line& line : lines)
+            for (int n = 0; n <= kMaxLength; ++n)
+                for (int offset : {0, 1, 3}) {
+                    canvas::SampleLine l{pixels.data(), kStride, 1, 1, right, 6, line.u, line.v, line.du, line.dv};
+                    std::vector<uint32_t> plain(static_cast<size_t>(n));
+                    canvas::SampleRowPlain(l, plain.data(), n);
+                    auto out = Placed(std::vector<uint32_t>(static_cast<size_t>(n), kGuard), offset);
+                    kernels->sampleRow(l, out.data() + offset, n);
+                    ExpectRow(out, plain, offset,
+                              "line from " + std::to_string(line.u) + "," + std::to_string(line.v) + " to column " +
+                                  std::to_string(right));
+                }
     // Far left of the rectangle on a texel centre, every sample is the edge pixel itself.
     std::vector<uint32_t> out(6);
     kernels->sampleRow({pixels.data(), kStride, 1, 1, 7, 6, -0x400000, 3 << 16, 0x4000, 0}, out.data(), 6);
