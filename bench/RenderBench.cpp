@@ -1,4 +1,5 @@
 // Headless frame cost of a full board: 40 rounded tiles of 160 pixels, each with its number.
+#include "engine/platform/CanvasKernels.h"
 #include "engine/platform/Offscreen.h"
 #include "engine/platform/SceneRenderer.h"
 #include "engine/scene/Camera.h"
@@ -9,8 +10,10 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -154,6 +157,45 @@ void BM_RenderFadingText(benchmark::State& state) {
         board.Draw();
     }
 }
+
+// The row loops of one set (0 plain, 1 SSE2, 2 AVX2) on rows as wide as a 540-pixel screen's board panel: a
+// translucent source over the frame, a row sampled at 0.9 scale, a fading blend and a translucent fill.
+void BM_RowKernels(benchmark::State& state) {
+    constexpr int kWidth = 502;
+    const auto set = static_cast<canvas::KernelSet>(state.range(0));
+    const canvas::RowKernels* k = canvas::KernelsOf(set);
+    if (!k) {
+        state.SkipWithError("this processor does not run the set");
+        return;
+    }
+    std::mt19937 engine(3);
+    std::vector<uint32_t> source(kWidth * 2), frame(kWidth), row(kWidth);
+    for (uint32_t& p : source) {
+        uint32_t a = 96 + engine() % 64;
+        p = a << 24 | canvas::Mul255(engine() % 256, a) << 16 | canvas::Mul255(engine() % 256, a) << 8 | a / 2;
+    }
+    for (uint32_t& p : frame) p = 0xff000000u | (engine() & 0xffffffu);
+    const canvas::Modulation fade = canvas::ModulationOf(255, 255, 255, 180);
+    const canvas::SampleLine line{source.data(), kWidth, 0, 0, kWidth, 2, 0x8000, 0x4000, 0xe666, 0};
+    const int loop = static_cast<int>(state.range(1));
+    for (auto _ : state) {
+        switch (loop) {
+            case 0: k->blendRow(frame.data(), source.data(), kWidth); break;
+            case 1: k->sampleRow(line, row.data(), kWidth); break;
+            case 2: k->blendModulatedRow(frame.data(), source.data(), kWidth, fade); break;
+            default: k->blendFillRow(frame.data(), kWidth, 0x80404040u); break;
+        }
+        benchmark::DoNotOptimize(frame.data());
+        benchmark::DoNotOptimize(row.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kWidth);
+    state.SetLabel(std::string(canvas::NameOf(set)) + " " +
+                   std::array<const char*, 4>{"blend", "sample", "fading blend", "blended fill"}[loop]);
+}
+BENCHMARK(BM_RowKernels)
+    ->ArgNames({"set", "loop"})
+    ->ArgsProduct({{0, 1, 2}, {0, 1, 2, 3}})
+    ->Unit(benchmark::kNanosecond);
 
 // The two screen shapes measured, in milliseconds, as medians of five runs.
 void ScreenShapes(benchmark::internal::Benchmark* b) {

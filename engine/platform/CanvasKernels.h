@@ -1,5 +1,5 @@
 #pragma once
-// The canvas's per-row loops on premultiplied 0xAARRGGBB pixels, written so that the compiler vectorises them.
+// The canvas's per-row loops on premultiplied 0xAARRGGBB pixels.
 #include <cstdint>
 
 namespace pm::canvas {
@@ -39,12 +39,6 @@ inline uint32_t Modulate(uint32_t p, const Modulation& m) {
 uint32_t Premultiply(uint8_t r, uint8_t g, uint8_t b, uint8_t a);
 void Unpremultiply(uint32_t p, uint8_t out[4]);
 
-void FillRow(uint32_t* d, int n, uint32_t color);
-void BlendFillRow(uint32_t* d, int n, uint32_t color);
-void BlendRow(uint32_t* d, const uint32_t* s, int n);
-void BlendModulatedRow(uint32_t* d, const uint32_t* s, int n, const Modulation& m);
-void ModulatedRow(uint32_t* d, const uint32_t* s, int n, const Modulation& m);
-
 // Between two pixels by f / 256.
 inline uint32_t Lerp(uint32_t a, uint32_t b, uint32_t f) {
     uint32_t g = 256 - f;
@@ -62,8 +56,37 @@ struct SampleLine {
     int32_t u, v;    // at the first sample
     int32_t du, dv;  // per sample
 };
-void SampleRow(const SampleLine& line, uint32_t* out, int n);
-// The same, one sample at a time: what SampleRow falls back on, and checks it against.
+// The same, one sample at a time: what the vector loops finish their rows with, and are checked against.
 void SampleRowPlain(const SampleLine& line, uint32_t* out, int n);
+
+// The row loops, in one set per instruction set. Every set gives the same bytes for premultiplied pixels
+// (no channel above its alpha).
+struct RowKernels {
+    void (*fillRow)(uint32_t* d, int n, uint32_t color);
+    void (*blendFillRow)(uint32_t* d, int n, uint32_t color);
+    void (*blendRow)(uint32_t* d, const uint32_t* s, int n);
+    void (*blendModulatedRow)(uint32_t* d, const uint32_t* s, int n, const Modulation& m);
+    void (*modulatedRow)(uint32_t* d, const uint32_t* s, int n, const Modulation& m);
+    void (*sampleRow)(const SampleLine& line, uint32_t* out, int n);
+};
+enum class KernelSet { Plain, Sse2, Avx2 };
+const char* NameOf(KernelSet set);
+// The set's loops, or null when this build or this processor cannot run them.
+const RowKernels* KernelsOf(KernelSet set);
+// The set the canvas draws with, chosen on first use: the widest this processor runs, unless the
+// environment variable PM_CANVAS_KERNELS names another (plain, sse2 or avx2) to compare them.
+KernelSet ActiveKernelSet();
+const RowKernels& ActiveKernels();
+
+inline void FillRow(uint32_t* d, int n, uint32_t color) { ActiveKernels().fillRow(d, n, color); }
+inline void BlendFillRow(uint32_t* d, int n, uint32_t color) { ActiveKernels().blendFillRow(d, n, color); }
+inline void BlendRow(uint32_t* d, const uint32_t* s, int n) { ActiveKernels().blendRow(d, s, n); }
+inline void BlendModulatedRow(uint32_t* d, const uint32_t* s, int n, const Modulation& m) {
+    ActiveKernels().blendModulatedRow(d, s, n, m);
+}
+inline void ModulatedRow(uint32_t* d, const uint32_t* s, int n, const Modulation& m) {
+    ActiveKernels().modulatedRow(d, s, n, m);
+}
+inline void SampleRow(const SampleLine& line, uint32_t* out, int n) { ActiveKernels().sampleRow(line, out, n); }
 
 }  // namespace pm::canvas

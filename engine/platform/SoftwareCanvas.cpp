@@ -117,6 +117,47 @@ bool PixelBox(float left, float top, float right, float bottom, const SDL_Rect& 
     return r > l && b > t;
 }
 
+// The pixels i in [0, n) of a row whose local position (x + dx * i, y + dy * i) lies in [0, w) x [0, h):
+// [first, last], empty when first > last. Each coordinate is a rounded product and sum, monotonic in i, so
+// the pixels inside are one run; its ends are estimated, then settled by the test itself. Where the estimate
+// finds no pixel inside, the whole row is searched.
+std::pair<int, int> InsideRun(float x, float y, float dx, float dy, float w, float h, int n) {
+    auto inside = [&](int i) {
+        float ax = x + dx * static_cast<float>(i), ay = y + dy * static_cast<float>(i);
+        return !(ax < 0 || ay < 0 || ax >= w || ay >= h);
+    };
+    // Where start + step * i lies in [0, size), widened a little, in [lo, hi].
+    double lo = 0, hi = n - 1;
+    auto narrow = [&](float start, float step, float size) {
+        if (step == 0) {
+            if (!(start >= 0 && start < size)) hi = -1;
+            return;
+        }
+        double a = -static_cast<double>(start) / step, b = (static_cast<double>(size) - start) / step;
+        if (a > b) std::swap(a, b);
+        lo = std::max(lo, std::floor(a) - 1);
+        hi = std::min(hi, std::ceil(b) + 1);
+    };
+    narrow(x, dx, w);
+    narrow(y, dy, h);
+    int first = 0, last = -1;
+    if (lo <= hi) {
+        first = static_cast<int>(lo);
+        last = static_cast<int>(hi);
+        while (first <= last && !inside(first)) ++first;
+    }
+    if (first > last) {
+        first = 0;
+        last = n - 1;
+        while (first <= last && !inside(first)) ++first;
+        if (first > last) return {0, -1};
+    }
+    while (first > 0 && inside(first - 1)) --first;
+    while (!inside(last)) --last;
+    while (last + 1 < n && inside(last + 1)) ++last;
+    return {first, last};
+}
+
 }  // namespace
 
 SoftwareCanvas::SoftwareCanvas(int width, int height) : _width(width), _height(height) {
@@ -280,17 +321,8 @@ void SoftwareCanvas::CopyEx(const TargetImage& image, const SDL_Rect& src, const
         // turned rectangle is convex.
         float fx = r.x + 0.5f - px;
         float lx = cs * fx + sn * cy + center.x, ly = -sn * fx + cs * cy + center.y;
-        int first = -1, last = -1;
-        for (int i = 0; i < r.w; ++i) {
-            float ax = lx + cs * i, ay = ly - sn * i;
-            if (ax < 0 || ay < 0 || ax >= dst.w || ay >= dst.h) {
-                if (first >= 0) break;
-                continue;
-            }
-            if (first < 0) first = i;
-            last = i;
-        }
-        if (first < 0) continue;
+        auto [first, last] = InsideRun(lx, ly, cs, -sn, dst.w, dst.h, r.w);
+        if (first > last) continue;
         float ax = lx + cs * first, ay = ly - sn * first;
         line.u = fixed(ou + ax * su - 0.5f);
         line.v = fixed(ov + ay * sv - 0.5f);

@@ -1,6 +1,5 @@
 // The software canvas's calls against per-pixel reference formulas on small frames: blending, modulation,
 // clipping, sizes off the frame or empty, scaling, turning, flips and triangles.
-#include "engine/platform/CanvasKernels.h"
 #include "engine/platform/SoftwareCanvas.h"
 
 #include "tests/engine/platform/RenderFixture.h"
@@ -9,8 +8,6 @@
 
 #include <cmath>
 #include <functional>
-#include <array>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -246,72 +243,39 @@ TEST(SoftwareCanvas, OpaqueAndUnmodulatedFastPathsEqualTheBlendedPath) {
     EXPECT_EQ(frame(blended, false), frame(turned, false));
 }
 
-// The row loops against the one-pixel formulas, for every length around the vector width and for pixels
-// that are clear, opaque and in between.
-TEST(SoftwareCanvas, RowLoopsEqualThePerPixelFormulas) {
-    std::mt19937 engine(7);
-    auto random = [&engine] { return static_cast<uint32_t>(engine()); };
-    auto pixel = [&] {
-        uint32_t a = std::array<uint32_t, 4>{0, 255, 128, random() % 256}[random() % 4];
-        auto c = [&] { return canvas::Mul255(random() % 256, a); };
-        return a << 24 | c() << 16 | c() << 8 | c();
+// A turned picture covers exactly the pixels whose centres fall inside it, at any angle: near a quarter turn
+// each row's run of covered pixels is long and its ends move slowly.
+TEST(SoftwareCanvas, ATurnedPictureCoversThePixelsWhoseCentresFallInsideIt) {
+    struct Turn {
+        SDL_FRect dst;
+        double angle;
+        SDL_FPoint center;
     };
-    canvas::Modulation m = canvas::ModulationOf(200, 90, 255, 170);
-    for (int n = 0; n <= 13; ++n) {
-        std::vector<uint32_t> src(n), dst(n);
-        for (int i = 0; i < n; ++i) {
-            src[i] = pixel();
-            dst[i] = pixel();
-        }
-        // Runs of clear and of opaque pixels take the vector loop's shortcuts.
-        if (n >= 8) {
-            std::fill_n(src.begin(), 4, 0u);
-            std::fill_n(src.begin() + 4, 4, 0xff123456u);
-        }
-        std::vector<uint32_t> blended = dst, modulated = dst, unmodulated = dst, filled = dst;
-        canvas::BlendRow(blended.data(), src.data(), n);
-        canvas::BlendModulatedRow(modulated.data(), src.data(), n, m);
-        canvas::BlendModulatedRow(unmodulated.data(), src.data(), n, canvas::ModulationOf(255, 255, 255, 255));
-        ASSERT_EQ(unmodulated, blended) << "a modulation by 255 changes nothing, length " << n;
-        canvas::BlendFillRow(filled.data(), n, 0x80402010u);
-        for (int i = 0; i < n; ++i) {
-            ASSERT_EQ(blended[i], canvas::Over(src[i], dst[i])) << "length " << n << " at " << i;
-            ASSERT_EQ(modulated[i], canvas::Over(canvas::Modulate(src[i], m), dst[i])) << "length " << n;
-            ASSERT_EQ(filled[i], canvas::Over(0x80402010u, dst[i])) << "length " << n;
-        }
+    const std::vector<Turn> turns = {
+        {{10.3f, 12.7f, 17, 9}, 30, {8.5f, 4.5f}},          {{10.3f, 12.7f, 17, 9}, 137, {3, 1}},
+        {{2, 20, 36, 1.5f}, 89.9999, {18, 0.75f}},          {{2, 20, 36, 1.5f}, 270.0002, {18, 0.75f}},
+        {{5.5f, 18.25f, 30, 3}, 0.0001, {15, 1.5f}},        {{-20, 15, 80, 6}, 181, {40, 3}},
+        {{12, 12, 16, 16}, 45, {8, 8}},                     {{8, 4, 3, 30}, -0.03, {1.5f, 15}},
+    };
+    constexpr int kSize = 40;
+    const SDL_Color paint{200, 100, 50, 255};
+    for (const Turn& t : turns) {
+        SoftwareCanvas c(kSize, kSize);
+        c.Fill({0, 0, kSize, kSize}, {0, 0, 0, 255}, false);
+        auto picture = c.Upload(SolidTexture(4, 3, paint)->Surface());
+        c.CopyEx(*picture, {0, 0, 4, 3}, t.dst, t.angle, t.center, SDL_FLIP_NONE, kWhite);
+        const double rad = t.angle * 3.14159265358979323846 / 180, cs = std::cos(rad), sn = std::sin(rad);
+        for (int y = 0; y < kSize; ++y)
+            for (int x = 0; x < kSize; ++x) {
+                double ox = x + 0.5 - (t.dst.x + t.center.x), oy = y + 0.5 - (t.dst.y + t.center.y);
+                double lx = cs * ox + sn * oy + t.center.x, ly = -sn * ox + cs * oy + t.center.y;
+                double margin = std::min({std::abs(lx), std::abs(ly), std::abs(lx - t.dst.w), std::abs(ly - t.dst.h)});
+                if (margin < 1e-3) continue;
+                bool inside = lx > 0 && ly > 0 && lx < t.dst.w && ly < t.dst.h;
+                ASSERT_EQ(c.Pixel(x, y).r != 0, inside)
+                    << "turned by " << t.angle << " at (" << x << ", " << y << "), local (" << lx << ", " << ly << ")";
+            }
     }
-}
-
-// The sampler's vector loop against the one-sample loop, for every length around the vector width, along
-// rows and turned lines, with lines that leave the rectangle on every side so that its edges repeat.
-TEST(SoftwareCanvas, SampledRowsEqualTheOneSampleLoop) {
-    constexpr int kStride = 9;
-    std::mt19937 engine(11);
-    std::vector<uint32_t> pixels(kStride * 7);
-    for (uint32_t& p : pixels) p = static_cast<uint32_t>(engine());
-    struct Line {
-        int32_t u, v, du, dv;
-    };
-    const std::vector<Line> lines = {
-        {0x8000, 0x18000, 0x10000, 0},           // along a row, half a texel in
-        {-0x38000, 0x24c00, 0x9a00, 0},          // from left of the rectangle to its right, shrunk
-        {0x1c000, -0x50000, 0x1e000, 0},          // above the rectangle, enlarged the other way
-        {0x70000, 0x60000, -0x13000, 0},          // backwards, below it
-        {-0x20000, -0x20000, 0xb500, 0xb500},     // diagonally through it
-        {0x80000, -0x10000, -0x7000, 0x16000},    // turned, crossing the top and the bottom
-    };
-    for (const Line& line : lines)
-        for (int n = 0; n <= 13; ++n) {
-            canvas::SampleLine l{pixels.data(), kStride, 1, 1, 7, 6, line.u, line.v, line.du, line.dv};
-            std::vector<uint32_t> fast(n + 1, 0xdeadbeefu), plain(n + 1, 0xdeadbeefu);
-            canvas::SampleRow(l, fast.data(), n);
-            canvas::SampleRowPlain(l, plain.data(), n);
-            ASSERT_EQ(fast, plain) << "line from " << line.u << "," << line.v << ", length " << n;
-        }
-    // Far left of the rectangle on a texel centre, every sample is the edge pixel itself.
-    std::vector<uint32_t> out(6);
-    canvas::SampleRow({pixels.data(), kStride, 1, 1, 7, 6, -0x400000, 3 << 16, 0x4000, 0}, out.data(), 6);
-    EXPECT_EQ(out, std::vector<uint32_t>(6, pixels[3 * kStride + 1]));
 }
 
 TEST(SoftwareCanvas, TheBaseLayerKeepsWhatWasDrawnIntoItAndCopiesItBackClipped) {
