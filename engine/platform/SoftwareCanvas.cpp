@@ -70,10 +70,30 @@ bool PixelBox(float left, float top, float right, float bottom, const SDL_Rect& 
 
 }  // namespace
 
-SoftwareCanvas::SoftwareCanvas(int width, int height) : _width(width), _height(height) {
+SoftwareCanvas::SoftwareCanvas(int width, int height) : SoftwareCanvas(nullptr, width, height, 0) {}
+
+SoftwareCanvas::SoftwareCanvas(uint32_t* pixels, int width, int height, int pitch) : _width(width), _height(height) {
     if (width <= 0 || height <= 0) throw std::invalid_argument("a canvas needs a positive size");
-    _frame.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
     _clip = {0, 0, width, height};
+    Bind(pixels, pitch);
+}
+
+void SoftwareCanvas::Bind(uint32_t* pixels, int pitch) {
+    bool drawingFrame = _target == _frame;
+    if (pixels) {
+        if (pitch < _width * 4 || pitch % 4 != 0) throw std::invalid_argument("a canvas row does not fit its pitch");
+        _own = {};
+        _frame = pixels;
+        _stride = static_cast<size_t>(pitch) / 4;
+    } else {
+        if (_own.empty()) _own.assign(static_cast<size_t>(_width) * static_cast<size_t>(_height), 0);
+        _frame = _own.data();
+        _stride = static_cast<size_t>(_width);
+    }
+    if (drawingFrame) {
+        _target = _frame;
+        _targetStride = _stride;
+    }
 }
 
 std::unique_ptr<TargetImage> SoftwareCanvas::Upload(SDL_Surface* surface) {
@@ -326,16 +346,20 @@ void SoftwareCanvas::Triangle(const TargetImage* image, const SDL_Vertex& va, co
 }
 
 bool SoftwareCanvas::BeginBase() {
-    _base.resize(_frame.size());
-    _target = &_base;
+    _base.resize(static_cast<size_t>(_width) * static_cast<size_t>(_height));
+    _target = _base.data();
+    _targetStride = static_cast<size_t>(_width);
     return true;
 }
 
-void SoftwareCanvas::EndBase() { _target = &_frame; }
+void SoftwareCanvas::EndBase() {
+    _target = _frame;
+    _targetStride = _stride;
+}
 
 void SoftwareCanvas::CopyBase(const SDL_Rect& rect) {
     SDL_Rect r;
-    if (_base.size() != _frame.size() || !Intersect(rect, _clip, r)) return;
+    if (_base.empty() || !Intersect(rect, _clip, r)) return;
     for (int y = r.y; y < r.y + r.h; ++y) {
         const uint32_t* s = _base.data() + static_cast<size_t>(y) * _width + r.x;
         std::copy_n(s, r.w, TargetRow(y) + r.x);
