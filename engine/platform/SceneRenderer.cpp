@@ -101,7 +101,7 @@ public:
             if (!sameTarget || target != Target::Kept) {
                 DropBase();
             } else {
-                KeepBase(head, background);
+                KeepBase(head, background, rects);
             }
             for (const SDL_Rect& r : rects) {
                 DrawRegion(r, background);
@@ -204,19 +204,38 @@ private:
     }
 
     // The base layer: the calls under everything that has changed lately, drawn once into a picture of the
-    // screen's size, so that redrawing a region starts from a copy of it rather than from all of them (the
-    // backdrop, the board and its cells under a pulsing hint). It stays right while the frame's unchanged
-    // head covers those calls; it is made once the changes of ten frames in a row have begun at or above them.
-    void KeepBase(size_t head, SDL_Color background) {
+    // part of the screen those changes fell in, so that redrawing a region starts from a copy of it rather
+    // than from all of them (the backdrop, the board and its cells under a pulsing hint). It stays right while
+    // the frame's unchanged head covers those calls; it is made once the changes of ten frames in a row have
+    // begun at or above them, and drawn again over a larger part when a change falls outside it.
+    void KeepBase(size_t head, SDL_Color background, const std::vector<SDL_Rect>& rects) {
         constexpr size_t kFewestBaseCalls = 2;
         if (_hasBase && head < _baseCount) DropBase();
+        for (const SDL_Rect& r : rects) {
+            if (Area(_recentArea) > 0) {
+                SDL_UnionRect(&_recentArea, &r, &_recentArea);
+            } else {
+                _recentArea = r;
+            }
+        }
+        if (_hasBase) {
+            SDL_Rect inside;
+            if (!SDL_IntersectRect(&_recentArea, &_baseArea, &inside) || !SameRect(inside, _recentArea))
+                DrawBase(_baseCount, background);
+            return;
+        }
         _recentHeads[_recentCount++ % _recentHeads.size()] = head;
-        if (_hasBase || _recentCount < _recentHeads.size()) return;
+        if (_recentCount < _recentHeads.size()) return;
         size_t depth = *std::min_element(_recentHeads.begin(), _recentHeads.end());
-        if (depth < kFewestBaseCalls || !_target.BeginBase()) return;
-        SDL_Rect screen{0, 0, _outW, _outH};
+        if (depth >= kFewestBaseCalls) DrawBase(depth, background);
+    }
+
+    // Draws the first `depth` calls into the base layer over the recent changes' area.
+    void DrawBase(size_t depth, SDL_Color background) {
+        _hasBase = _target.BeginBase(_recentArea);
+        if (!_hasBase) return;
         _target.SetClip(nullptr);
-        _target.Fill(screen, background, false);
+        _target.Fill(_recentArea, background, false);
         std::optional<SDL_Rect> clip;
         for (size_t i = 0; i < depth; ++i) {
             const DrawOp& op = _ops[i];
@@ -228,14 +247,15 @@ private:
         }
         _target.SetClip(nullptr);
         _target.EndBase();
-        _hasBase = true;
         _baseCount = depth;
+        _baseArea = _recentArea;
     }
 
     void DropBase() {
         _hasBase = false;
         _baseCount = 0;
         _recentCount = 0;
+        _recentArea = {};
     }
 
     void Execute(const DrawOp& op) {
@@ -643,6 +663,8 @@ private:
     Damage _damage;
     bool _hasBase = false;  // the target's base layer holds the first _baseCount calls of the frame
     size_t _baseCount = 0;
+    SDL_Rect _baseArea{};    // the part of the screen it holds
+    SDL_Rect _recentArea{};  // what changed since the base was dropped
     std::array<size_t, 10> _recentHeads{};  // unchanged leading calls of the last frames since the base was dropped
     size_t _recentCount = 0;
     bool _drawn = false;

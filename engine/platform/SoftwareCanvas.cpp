@@ -75,6 +75,7 @@ SoftwareCanvas::SoftwareCanvas(int width, int height) : SoftwareCanvas(nullptr, 
 SoftwareCanvas::SoftwareCanvas(uint32_t* pixels, int width, int height, int pitch) : _width(width), _height(height) {
     if (width <= 0 || height <= 0) throw std::invalid_argument("a canvas needs a positive size");
     _clip = {0, 0, width, height};
+    _targetArea = _clip;
     Bind(pixels, pitch);
 }
 
@@ -139,7 +140,7 @@ SDL_Surface* SoftwareCanvas::ReadBack(const TargetImage& image, const SDL_Rect& 
 }
 
 void SoftwareCanvas::SetClip(const SDL_Rect* clip) {
-    SDL_Rect all{0, 0, _width, _height};
+    SDL_Rect all = _targetArea;
     if (!clip) {
         _clip = all;
     } else if (!Intersect(*clip, all, _clip)) {
@@ -345,23 +346,34 @@ void SoftwareCanvas::Triangle(const TargetImage* image, const SDL_Vertex& va, co
     }
 }
 
-bool SoftwareCanvas::BeginBase() {
-    _base.resize(static_cast<size_t>(_width) * static_cast<size_t>(_height));
+bool SoftwareCanvas::BeginBase(const SDL_Rect& area) {
+    SDL_Rect r;
+    if (!Intersect(area, {0, 0, _width, _height}, r)) return false;
+    // Sized to the area alone, so a small one gives the rest of a larger layer back.
+    size_t size = static_cast<size_t>(r.w) * static_cast<size_t>(r.h);
+    if (size < _base.size() / 2) _base = {};
+    _base.resize(size);
+    _baseArea = r;
     _target = _base.data();
-    _targetStride = static_cast<size_t>(_width);
+    _targetStride = static_cast<size_t>(r.w);
+    _targetArea = r;
+    _clip = r;
     return true;
 }
 
 void SoftwareCanvas::EndBase() {
     _target = _frame;
     _targetStride = _stride;
+    _targetArea = {0, 0, _width, _height};
+    _clip = _targetArea;
 }
 
 void SoftwareCanvas::CopyBase(const SDL_Rect& rect) {
-    SDL_Rect r;
-    if (_base.empty() || !Intersect(rect, _clip, r)) return;
+    SDL_Rect inClip, r;
+    if (_base.empty() || !Intersect(rect, _clip, inClip) || !Intersect(inClip, _baseArea, r)) return;
     for (int y = r.y; y < r.y + r.h; ++y) {
-        const uint32_t* s = _base.data() + static_cast<size_t>(y) * _width + r.x;
+        const uint32_t* s = _base.data() + static_cast<size_t>(y - _baseArea.y) * static_cast<size_t>(_baseArea.w) +
+                            (r.x - _baseArea.x);
         std::copy_n(s, r.w, TargetRow(y) + r.x);
     }
 }

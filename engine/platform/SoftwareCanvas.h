@@ -4,6 +4,7 @@
 // uploaded, and the drawing calls SceneRenderer makes.
 #include "engine/platform/DrawTarget.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -35,7 +36,7 @@ public:
                 SDL_RendererFlip flip, SDL_Color mod) override;
     void Geometry(const TargetImage* image, const SDL_Vertex* vertices, int count, const int* indices,
                   int indexCount) override;
-    bool BeginBase() override;
+    bool BeginBase(const SDL_Rect& area) override;
     void EndBase() override;
     void CopyBase(const SDL_Rect& rect) override;
 
@@ -48,7 +49,11 @@ public:
 private:
     // Fills the triangle (a, b, c) over the current clip.
     void Triangle(const TargetImage* image, const SDL_Vertex& a, const SDL_Vertex& b, const SDL_Vertex& c);
-    uint32_t* TargetRow(int y) { return _target + static_cast<size_t>(y) * _targetStride; }
+    // Rows in screen coordinates, also when the target is the base layer over a part of the screen.
+    uint32_t* TargetRow(int y) {
+        return _target + (static_cast<ptrdiff_t>(y - _targetArea.y) * static_cast<ptrdiff_t>(_targetStride) -
+                          _targetArea.x);
+    }
 
     int _width;
     int _height;
@@ -56,10 +61,12 @@ private:
     uint32_t* _frame = nullptr;
     size_t _stride = 0;  // pixels from one row of the frame to the next
     std::vector<uint32_t> _base;
+    SDL_Rect _baseArea{};  // the part of the screen the base layer holds
     std::vector<uint32_t> _row;  // samples of one row of a scaled or turned copy
     uint32_t* _target = nullptr;  // where calls draw: the frame, or the base layer
     size_t _targetStride = 0;
-    SDL_Rect _clip;  // always inside the frame
+    SDL_Rect _targetArea{};  // the part of the screen the target holds
+    SDL_Rect _clip;  // always inside the target's area
 };
 
 }  // namespace pm

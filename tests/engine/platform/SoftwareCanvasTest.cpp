@@ -317,7 +317,7 @@ TEST(SoftwareCanvas, SampledRowsEqualTheOneSampleLoop) {
 TEST(SoftwareCanvas, TheBaseLayerKeepsWhatWasDrawnIntoItAndCopiesItBackClipped) {
     SoftwareCanvas c(kW, kH);
     c.Fill({0, 0, kW, kH}, kGround, false);
-    ASSERT_TRUE(c.BeginBase());
+    ASSERT_TRUE(c.BeginBase({0, 0, kW, kH}));
     c.Fill({0, 0, kW, kH}, kRed, false);
     c.EndBase();
     EXPECT_TRUE(ColorNear(c.Pixel(0, 0), kGround, 0)) << "the frame is untouched while the base is drawn";
@@ -329,6 +329,28 @@ TEST(SoftwareCanvas, TheBaseLayerKeepsWhatWasDrawnIntoItAndCopiesItBackClipped) 
             ASSERT_TRUE(ColorNear(c.Pixel(x, y), Inside(x, y, {3, 3, 2, 2}) ? kRed : kGround, 0)) << x << "," << y;
 }
 
+TEST(SoftwareCanvas, ABaseLayerOverPartOfTheScreenIsDrawnAndCopiedInsideItsAreaOnly) {
+    SoftwareCanvas c(kW, kH);
+    c.Fill({0, 0, kW, kH}, kGround, false);
+    const SDL_Rect area{3, 2, 5, 4};
+    ASSERT_TRUE(c.BeginBase(area));
+    c.SetClip(nullptr);
+    c.Fill({0, 0, kW, kH}, kRed, false);  // the area's own pixels are all the layer holds
+    SDL_Rect wide{-4, -4, kW + 8, kH + 8};
+    c.SetClip(&wide);
+    c.Fill({6, 0, 6, kH}, kBlue, false);
+    c.EndBase();
+    c.SetClip(nullptr);
+    EXPECT_TRUE(ColorNear(c.Pixel(4, 3), kGround, 0)) << "the frame is untouched while the base is drawn";
+    c.CopyBase({0, 0, kW, kH});
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            SDL_Color want = !Inside(x, y, area) ? kGround : x >= 6 ? kBlue : kRed;
+            ASSERT_TRUE(ColorNear(c.Pixel(x, y), want, 0)) << x << "," << y;
+        }
+    EXPECT_FALSE(c.BeginBase({kW, 0, 4, 4})) << "an area off the screen holds nothing";
+}
+
 TEST(SoftwareCanvas, DrawsIntoBorrowedPixelsAlikeAndLeavesTheirRowPaddingAlone) {
     // Fills, a triangle and the base layer, clipped: the same pixels whatever the frame's memory.
     auto draw = [](SoftwareCanvas& c) {
@@ -337,7 +359,7 @@ TEST(SoftwareCanvas, DrawsIntoBorrowedPixelsAlikeAndLeavesTheirRowPaddingAlone) 
         SDL_Vertex v[3] = {{{1, 1}, {0, 255, 0, 200}, {0, 0}}, {{11, 2}, {0, 0, 255, 255}, {0, 0}},
                            {{4, 7}, {255, 255, 0, 90}, {0, 0}}};
         c.Geometry(nullptr, v, 3, nullptr, 0);
-        ASSERT_TRUE(c.BeginBase());
+        ASSERT_TRUE(c.BeginBase({0, 0, kW, kH}));
         c.Fill({0, 0, kW, kH}, kRed, false);
         c.EndBase();
         SDL_Rect clip{5, 0, kW - 5, kH};
