@@ -75,9 +75,10 @@ public:
     virtual void Geometry(const TargetImage* image, const SDL_Vertex* vertices, int count, const int* indices,
                           int indexCount) = 0;
 
-    // The base layer: a screen-sized picture drawn once and copied from afterwards. BeginBase sends the
-    // calls until EndBase into it; false where the target keeps none.
-    virtual bool BeginBase() = 0;
+    // The base layer: a picture of the `area` of the screen drawn once and copied from afterwards. BeginBase
+    // sends the calls until EndBase into it, clipped to the area; false where the target keeps none. CopyBase
+    // copies the part of `rect` inside the area.
+    virtual bool BeginBase(const SDL_Rect& area) = 0;
     virtual void EndBase() = 0;
     virtual void CopyBase(const SDL_Rect& rect) = 0;
 };

@@ -101,7 +101,7 @@ public:
             if (!sameTarget || target != Target::Kept) {
                 DropBase();
             } else {
-                KeepBase(head, background);
+                KeepBase(head, background, rects);
             }
             for (const SDL_Rect& r : rects) {
                 DrawRegion(r, background);
@@ -204,19 +204,43 @@ private:
     }
 
     // The base layer: the calls under everything that has changed lately, drawn once into a picture of the
-    // screen's size, so that redrawing a region starts from a copy of it rather than from all of them (the
-    // backdrop, the board and its cells under a pulsing hint). It stays right while the frame's unchanged
-    // head covers those calls; it is made once the changes of ten frames in a row have begun at or above them.
-    void KeepBase(size_t head, SDL_Color background) {
+    // part of the screen the changes of the last frames fell in, so that redrawing a region starts from a copy
+    // of it rather than from all of them (the backdrop, the board and its cells under a pulsing hint). It stays
+    // right while the frame's unchanged head covers those calls; it is made once the changes of ten frames in
+    // a row have begun at or above them, grown when a change falls outside it, and made again smaller when the
+    // recent changes cover far less of it (the settling after a full-screen animation).
+    void KeepBase(size_t head, SDL_Color background, const std::vector<SDL_Rect>& rects) {
         constexpr size_t kFewestBaseCalls = 2;
+        constexpr int64_t kShrinkRatio = 4;
         if (_hasBase && head < _baseCount) DropBase();
-        _recentHeads[_recentCount++ % _recentHeads.size()] = head;
-        if (_hasBase || _recentCount < _recentHeads.size()) return;
+        SDL_Rect changed = rects.front();
+        for (const SDL_Rect& r : rects) SDL_UnionRect(&changed, &r, &changed);
+        size_t slot = _recentCount++ % _recentHeads.size();
+        _recentHeads[slot] = head;
+        _recentAreas[slot] = changed;
+        if (_recentCount < _recentHeads.size()) return;
+        SDL_Rect recent = _recentAreas.front();
+        for (const SDL_Rect& r : _recentAreas) SDL_UnionRect(&recent, &r, &recent);
+        if (_hasBase) {
+            SDL_Rect inside;
+            if (!SDL_IntersectRect(&changed, &_baseArea, &inside) || !SameRect(inside, changed)) {
+                SDL_UnionRect(&recent, &_baseArea, &recent);
+                DrawBase(_baseCount, background, recent);
+            } else if (Area(recent) * kShrinkRatio < Area(_baseArea)) {
+                DrawBase(_baseCount, background, recent);
+            }
+            return;
+        }
         size_t depth = *std::min_element(_recentHeads.begin(), _recentHeads.end());
-        if (depth < kFewestBaseCalls || !_target.BeginBase()) return;
-        SDL_Rect screen{0, 0, _outW, _outH};
+        if (depth >= kFewestBaseCalls) DrawBase(depth, background, recent);
+    }
+
+    // Draws the first `depth` calls into the base layer over the recent changes' area.
+    void DrawBase(size_t depth, SDL_Color background, const SDL_Rect& area) {
+        _hasBase = _target.BeginBase(area);
+        if (!_hasBase) return;
         _target.SetClip(nullptr);
-        _target.Fill(screen, background, false);
+        _target.Fill(area, background, false);
         std::optional<SDL_Rect> clip;
         for (size_t i = 0; i < depth; ++i) {
             const DrawOp& op = _ops[i];
@@ -228,8 +252,8 @@ private:
         }
         _target.SetClip(nullptr);
         _target.EndBase();
-        _hasBase = true;
         _baseCount = depth;
+        _baseArea = area;
     }
 
     void DropBase() {
@@ -640,7 +664,9 @@ private:
     Damage _damage;
     bool _hasBase = false;  // the target's base layer holds the first _baseCount calls of the frame
     size_t _baseCount = 0;
+    SDL_Rect _baseArea{};  // the part of the screen it holds
     std::array<size_t, 10> _recentHeads{};  // unchanged leading calls of the last frames since the base was dropped
+    std::array<SDL_Rect, 10> _recentAreas{};  // the bounds of what each of those frames changed
     size_t _recentCount = 0;
     bool _drawn = false;
     SDL_Rect _lastScreen{};

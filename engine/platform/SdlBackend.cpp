@@ -41,7 +41,7 @@ SdlBackend::SdlBackend(const std::string& title, int width, int height, Renderer
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         SDL_GetWindowSizeInPixels(_window, &_width, &_height);
         _canvas = std::make_unique<SoftwareCanvas>(_width, _height);
-        _lostFrame = true;
+        BindSurface();
     }
     // Desktop SDL starts with text events on; they stay off until a text field takes the keyboard.
     SDL_StopTextInput();
@@ -157,11 +157,13 @@ Backend::Pumped SdlBackend::PumpEvents(Pointer& pointer, TextInput& text) {
                 if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
                     e.window.event == SDL_WINDOWEVENT_RESTORED)
                     _lostFrame = true;
+                if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) _surfaceStale = true;
                 break;
             default:
                 break;
         }
     }
+    if (_canvas && _surfaceStale) BindSurface();
     // Fingers arrive as mouse events too (SDL's touch-to-mouse emulation), so the first finger is the pointer.
     return pumped;
 }
@@ -173,19 +175,34 @@ void SdlBackend::WaitForEvent(double seconds) {
 
 bool SdlBackend::TakeLostFrame() { return std::exchange(_lostFrame, false); }
 
+void SdlBackend::BindSurface() {
+    _lostFrame = true;
+    _surfaceStale = false;
+    _surface = SDL_GetWindowSurface(_window);
+    if (!_surface) Log::Error("cannot get the window surface: {}", SDL_GetError());
+    uint32_t format = _surface ? _surface->format->format : uint32_t{SDL_PIXELFORMAT_UNKNOWN};
+    bool direct = (format == SDL_PIXELFORMAT_XRGB8888 || format == SDL_PIXELFORMAT_ARGB8888) &&
+                  !SDL_MUSTLOCK(_surface) && _surface->w == _width && _surface->h == _height &&
+                  _surface->pitch % 4 == 0;
+    if (direct) {
+        _canvas->Bind(static_cast<uint32_t*>(_surface->pixels), _surface->pitch);
+    } else {
+        _canvas->Bind(nullptr, 0);
+    }
+}
+
 void SdlBackend::Present(const SceneRenderer::Damage& damage) {
     if (!_canvas) {
         SDL_RenderPresent(_renderer);
         return;
     }
-    SDL_Surface* shown = SDL_GetWindowSurface(_window);
-    if (!shown) {
-        Log::Error("cannot get the window surface: {}", SDL_GetError());
+    if (!_surface) {
+        BindSurface();
         return;
     }
     std::vector<SDL_Rect> rects;
-    SDL_Rect all{0, 0, std::min(_width, shown->w), std::min(_height, shown->h)};
-    if (shown != _shownSurface || damage.whole) {
+    SDL_Rect all{0, 0, std::min(_width, _surface->w), std::min(_height, _surface->h)};
+    if (damage.whole) {
         rects.push_back(all);
     } else {
         for (const RectI& r : damage.rects) {
@@ -193,30 +210,17 @@ void SdlBackend::Present(const SceneRenderer::Damage& damage) {
             if (SDL_IntersectRect(&from, &all, &inside)) rects.push_back(inside);
         }
     }
-    _shownSurface = shown;
-    CopyToWindow(shown, rects);
+    if (rects.empty()) return;
+    if (!_canvas->Borrowed()) CopyToWindow(rects);
     if (SDL_UpdateWindowSurfaceRects(_window, rects.data(), static_cast<int>(rects.size())) != 0) {
-        // A surface made invalid by a resize is asked for again and filled whole on the next frame.
-        _shownSurface = nullptr;
+        // A surface made invalid by a resize is asked for again before the next frame, which is drawn whole.
+        _surfaceStale = true;
         _lostFrame = true;
     }
 }
 
-void SdlBackend::CopyToWindow(SDL_Surface* shown, const std::vector<SDL_Rect>& rects) {
-    uint32_t format = shown->format->format;
-    if (format == SDL_PIXELFORMAT_XRGB8888 || format == SDL_PIXELFORMAT_ARGB8888) {
-        if (SDL_MUSTLOCK(shown) && SDL_LockSurface(shown) != 0) return;
-        for (const SDL_Rect& r : rects) {
-            for (int y = r.y; y < r.y + r.h; ++y) {
-                auto* to = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(shown->pixels) +
-                                                       static_cast<ptrdiff_t>(y) * shown->pitch);
-                std::copy_n(_canvas->Row(y) + r.x, r.w, to + r.x);
-            }
-        }
-        if (SDL_MUSTLOCK(shown)) SDL_UnlockSurface(shown);
-        return;
-    }
-    // Another byte order: SDL converts. The frame is opaque, so premultiplied equals straight here.
+void SdlBackend::CopyToWindow(const std::vector<SDL_Rect>& rects) {
+    // SDL converts where the byte order differs. The frame is opaque, so premultiplied equals straight here.
     std::unique_ptr<SDL_Surface, decltype(&SDL_FreeSurface)> frame(
         SDL_CreateRGBSurfaceWithFormatFrom(_canvas->Row(0), _canvas->Width(), _canvas->Height(), 32,
                                            _canvas->Width() * 4, SDL_PIXELFORMAT_ARGB8888),
@@ -228,7 +232,7 @@ void SdlBackend::CopyToWindow(SDL_Surface* shown, const std::vector<SDL_Rect>& r
     SDL_SetSurfaceBlendMode(frame.get(), SDL_BLENDMODE_NONE);
     for (SDL_Rect r : rects) {
         SDL_Rect to = r;
-        SDL_BlitSurface(frame.get(), &r, shown, &to);
+        SDL_BlitSurface(frame.get(), &r, _surface, &to);
     }
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // A real window; mouse and touch drive the pointer. It draws either with SDL's accelerated renderer (vsync)
-// or with our software canvas, whose changed rectangles are copied to the window surface (row by row when
-// the surface has the canvas's byte order), as RendererChoice decides.
+// or with our software canvas, as RendererChoice decides. The canvas draws straight into the window surface
+// when that has its byte order and size; otherwise into a frame of its own whose changed rectangles are
+// converted into the surface.
 #include "engine/platform/Backend.h"
 #include "engine/platform/SdlDrawTarget.h"
 #include "engine/platform/SoftwareCanvas.h"
@@ -43,14 +44,19 @@ private:
     // Makes the accelerated renderer; false (with the reason in the choice) when it is not to be used.
     bool TryGpu(RendererMode mode);
 
+    // Asks SDL for the window surface and points the canvas at it, or at a frame of its own when it cannot
+    // draw there; the shown frame is lost either way.
+    void BindSurface();
+    // Converts the rectangles of the canvas's own frame into the window surface.
+    void CopyToWindow(const std::vector<SDL_Rect>& rects);
+
     SDL_Window* _window = nullptr;
-    // Copies the rectangles of the canvas to the window surface, converting them where its format differs.
-    void CopyToWindow(SDL_Surface* shown, const std::vector<SDL_Rect>& rects);
 
     SDL_Renderer* _renderer = nullptr;        // accelerated, or none
     std::unique_ptr<SdlDrawTarget> _gpu;      // drawing through it, or none
     std::unique_ptr<SoftwareCanvas> _canvas;  // the software frame, or none
-    SDL_Surface* _shownSurface = nullptr;     // the window surface the frame was last copied to
+    SDL_Surface* _surface = nullptr;          // the window surface the canvas was bound to
+    bool _surfaceStale = false;               // SDL makes a new surface when next asked (a resize)
     RendererChoice _choice;
     bool _lostFrame = false;
     int _width;

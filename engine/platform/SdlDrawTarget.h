@@ -26,7 +26,7 @@ public:
     void Geometry(const TargetImage* image, const SDL_Vertex* vertices, int count, const int* indices,
                   int indexCount) override;
     // A back buffer is gone after a present: there is nothing to keep a base layer in.
-    bool BeginBase() override { return false; }
+    bool BeginBase(const SDL_Rect&) override { return false; }
     void EndBase() override {}
     void CopyBase(const SDL_Rect&) override {}
 

@@ -160,10 +160,31 @@ std::pair<int, int> InsideRun(float x, float y, float dx, float dy, float w, flo
 
 }  // namespace
 
-SoftwareCanvas::SoftwareCanvas(int width, int height) : _width(width), _height(height) {
+SoftwareCanvas::SoftwareCanvas(int width, int height) : SoftwareCanvas(nullptr, width, height, 0) {}
+
+SoftwareCanvas::SoftwareCanvas(uint32_t* pixels, int width, int height, int pitch) : _width(width), _height(height) {
     if (width <= 0 || height <= 0) throw std::invalid_argument("a canvas needs a positive size");
-    _frame.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
     _clip = {0, 0, width, height};
+    _targetArea = _clip;
+    Bind(pixels, pitch);
+}
+
+void SoftwareCanvas::Bind(uint32_t* pixels, int pitch) {
+    bool drawingFrame = _target == _frame;
+    if (pixels) {
+        if (pitch < _width * 4 || pitch % 4 != 0) throw std::invalid_argument("a canvas row does not fit its pitch");
+        _own = {};
+        _frame = pixels;
+        _stride = static_cast<size_t>(pitch) / 4;
+    } else {
+        if (_own.empty()) _own.assign(static_cast<size_t>(_width) * static_cast<size_t>(_height), 0);
+        _frame = _own.data();
+        _stride = static_cast<size_t>(_width);
+    }
+    if (drawingFrame) {
+        _target = _frame;
+        _targetStride = _stride;
+    }
 }
 
 std::unique_ptr<TargetImage> SoftwareCanvas::Upload(SDL_Surface* surface) {
@@ -220,7 +241,7 @@ std::unique_ptr<TargetImage> SoftwareCanvas::BakeFace(const TargetImage& source,
 }
 
 void SoftwareCanvas::SetClip(const SDL_Rect* clip) {
-    SDL_Rect all{0, 0, _width, _height};
+    SDL_Rect all = _targetArea;
     if (!clip) {
         _clip = all;
     } else if (!Intersect(*clip, all, _clip)) {
@@ -417,19 +438,34 @@ void SoftwareCanvas::Triangle(const TargetImage* image, const SDL_Vertex& va, co
     }
 }
 
-bool SoftwareCanvas::BeginBase() {
-    _base.resize(_frame.size());
-    _target = &_base;
+bool SoftwareCanvas::BeginBase(const SDL_Rect& area) {
+    SDL_Rect r;
+    if (!Intersect(area, {0, 0, _width, _height}, r)) return false;
+    // Sized to the area alone, so a small one gives the rest of a larger layer back.
+    size_t size = static_cast<size_t>(r.w) * static_cast<size_t>(r.h);
+    if (size < _base.size() / 2) _base = {};
+    _base.resize(size);
+    _baseArea = r;
+    _target = _base.data();
+    _targetStride = static_cast<size_t>(r.w);
+    _targetArea = r;
+    _clip = r;
     return true;
 }
 
-void SoftwareCanvas::EndBase() { _target = &_frame; }
+void SoftwareCanvas::EndBase() {
+    _target = _frame;
+    _targetStride = _stride;
+    _targetArea = {0, 0, _width, _height};
+    _clip = _targetArea;
+}
 
 void SoftwareCanvas::CopyBase(const SDL_Rect& rect) {
-    SDL_Rect r;
-    if (_base.size() != _frame.size() || !Intersect(rect, _clip, r)) return;
+    SDL_Rect inClip, r;
+    if (_base.empty() || !Intersect(rect, _clip, inClip) || !Intersect(inClip, _baseArea, r)) return;
     for (int y = r.y; y < r.y + r.h; ++y) {
-        const uint32_t* s = _base.data() + static_cast<size_t>(y) * _width + r.x;
+        const uint32_t* s = _base.data() + static_cast<size_t>(y - _baseArea.y) * static_cast<size_t>(_baseArea.w) +
+                            (r.x - _baseArea.x);
         std::copy_n(s, r.w, TargetRow(y) + r.x);
     }
 }

@@ -24,7 +24,7 @@ TEST(SdlDrawTarget, DrawsTheSceneWhereTheCanvasDoes) {
     ASSERT_TRUE(sdl);
     SdlDrawTarget target(sdl.get());
     EXPECT_EQ(target.Width(), kW);
-    EXPECT_FALSE(target.BeginBase()) << "a back buffer keeps no base layer";
+    EXPECT_FALSE(target.BeginBase({0, 0, 8, 8})) << "a back buffer keeps no base layer";
 
     RenderScene canvas;
     SceneRenderer renderer(target, kRegularFont, kBoldFont);

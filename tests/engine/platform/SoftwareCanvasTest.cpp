@@ -281,7 +281,7 @@ TEST(SoftwareCanvas, ATurnedPictureCoversThePixelsWhoseCentresFallInsideIt) {
 TEST(SoftwareCanvas, TheBaseLayerKeepsWhatWasDrawnIntoItAndCopiesItBackClipped) {
     SoftwareCanvas c(kW, kH);
     c.Fill({0, 0, kW, kH}, kGround, false);
-    ASSERT_TRUE(c.BeginBase());
+    ASSERT_TRUE(c.BeginBase({0, 0, kW, kH}));
     c.Fill({0, 0, kW, kH}, kRed, false);
     c.EndBase();
     EXPECT_TRUE(ColorNear(c.Pixel(0, 0), kGround, 0)) << "the frame is untouched while the base is drawn";
@@ -291,6 +291,79 @@ TEST(SoftwareCanvas, TheBaseLayerKeepsWhatWasDrawnIntoItAndCopiesItBackClipped) 
     for (int y = 0; y < kH; ++y)
         for (int x = 0; x < kW; ++x)
             ASSERT_TRUE(ColorNear(c.Pixel(x, y), Inside(x, y, {3, 3, 2, 2}) ? kRed : kGround, 0)) << x << "," << y;
+}
+
+TEST(SoftwareCanvas, ABaseLayerOverPartOfTheScreenIsDrawnAndCopiedInsideItsAreaOnly) {
+    SoftwareCanvas c(kW, kH);
+    c.Fill({0, 0, kW, kH}, kGround, false);
+    const SDL_Rect area{3, 2, 5, 4};
+    ASSERT_TRUE(c.BeginBase(area));
+    c.SetClip(nullptr);
+    c.Fill({0, 0, kW, kH}, kRed, false);  // the area's own pixels are all the layer holds
+    SDL_Rect wide{-4, -4, kW + 8, kH + 8};
+    c.SetClip(&wide);
+    c.Fill({6, 0, 6, kH}, kBlue, false);
+    c.EndBase();
+    c.SetClip(nullptr);
+    EXPECT_TRUE(ColorNear(c.Pixel(4, 3), kGround, 0)) << "the frame is untouched while the base is drawn";
+    c.CopyBase({0, 0, kW, kH});
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            SDL_Color want = !Inside(x, y, area) ? kGround : x >= 6 ? kBlue : kRed;
+            ASSERT_TRUE(ColorNear(c.Pixel(x, y), want, 0)) << x << "," << y;
+        }
+    EXPECT_FALSE(c.BeginBase({kW, 0, 4, 4})) << "an area off the screen holds nothing";
+}
+
+TEST(SoftwareCanvas, DrawsIntoBorrowedPixelsAlikeAndLeavesTheirRowPaddingAlone) {
+    // Fills, a triangle and the base layer, clipped: the same pixels whatever the frame's memory.
+    auto draw = [](SoftwareCanvas& c) {
+        c.Fill({0, 0, kW, kH}, kGround, false);
+        c.Fill({2, 1, 7, 5}, {200, 10, 10, 128}, true);
+        SDL_Vertex v[3] = {{{1, 1}, {0, 255, 0, 200}, {0, 0}}, {{11, 2}, {0, 0, 255, 255}, {0, 0}},
+                           {{4, 7}, {255, 255, 0, 90}, {0, 0}}};
+        c.Geometry(nullptr, v, 3, nullptr, 0);
+        ASSERT_TRUE(c.BeginBase({0, 0, kW, kH}));
+        c.Fill({0, 0, kW, kH}, kRed, false);
+        c.EndBase();
+        SDL_Rect clip{5, 0, kW - 5, kH};
+        c.SetClip(&clip);
+        c.CopyBase({3, 4, 6, 3});
+        c.SetClip(nullptr);
+    };
+    SoftwareCanvas own(kW, kH);
+    draw(own);
+    EXPECT_FALSE(own.Borrowed());
+
+    constexpr int kStride = kW + 3;
+    constexpr uint32_t kPadding = 0xDEADBEEF;
+    std::vector<uint32_t> pixels(kStride * kH, kPadding);
+    SoftwareCanvas borrowed(pixels.data(), kW, kH, kStride * 4);
+    EXPECT_TRUE(borrowed.Borrowed());
+    draw(borrowed);
+    for (int y = 0; y < kH; ++y) {
+        EXPECT_EQ(borrowed.Row(y), pixels.data() + y * kStride);
+        for (int x = 0; x < kW; ++x) ASSERT_EQ(pixels[y * kStride + x], own.Row(y)[x]) << x << "," << y;
+        for (int x = kW; x < kStride; ++x) ASSERT_EQ(pixels[y * kStride + x], kPadding) << x << "," << y;
+    }
+
+    // Back in a frame of its own, it no longer writes the borrowed pixels.
+    std::vector<uint32_t> before = pixels;
+    borrowed.Bind(nullptr, 0);
+    EXPECT_FALSE(borrowed.Borrowed());
+    draw(borrowed);
+    EXPECT_EQ(pixels, before);
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) ASSERT_EQ(borrowed.Row(y)[x], own.Row(y)[x]) << x << "," << y;
+}
+
+TEST(SoftwareCanvas, APitchThatCannotHoldARowOfWholePixelsIsRefused) {
+    std::vector<uint32_t> pixels(kW * 2 * kH);
+    EXPECT_THROW(SoftwareCanvas(pixels.data(), kW, kH, kW * 4 - 4), std::invalid_argument);
+    EXPECT_THROW(SoftwareCanvas(pixels.data(), kW, kH, kW * 4 + 2), std::invalid_argument);
+    SoftwareCanvas c(kW, kH);
+    EXPECT_THROW(c.Bind(pixels.data(), 0), std::invalid_argument);
+    EXPECT_FALSE(c.Borrowed());
 }
 
 TEST(SoftwareCanvas, ASizeThatIsNotPositiveIsRefused) {
