@@ -95,8 +95,12 @@ public:
         if (!rects.empty()) {
             int64_t area = 0;
             for (const SDL_Rect& r : rects) area += Area(r);
-            // Beyond half the screen one pass over it all is cheaper than many clipped ones.
-            if (area * 2 > Area(screen)) rects = {screen};
+            // Beyond half the screen one pass over their box is cheaper than many clipped ones.
+            if (area * 2 > Area(screen)) {
+                SDL_Rect box = rects.front();
+                for (const SDL_Rect& r : rects) SDL_UnionRect(&box, &r, &box);
+                rects = {box};
+            }
             _damage.whole = rects.size() == 1 && SameRect(rects.front(), screen);
             if (!sameTarget || target != Target::Kept) {
                 DropBase();

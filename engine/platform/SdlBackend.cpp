@@ -40,7 +40,6 @@ SdlBackend::SdlBackend(const std::string& title, int width, int height, Renderer
         // Left to itself SDL would back the window surface with an OpenGL texture: the driver we avoid.
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         SDL_GetWindowSizeInPixels(_window, &_width, &_height);
-        _canvas = std::make_unique<SoftwareCanvas>(_width, _height);
         BindSurface();
     }
     // Desktop SDL starts with text events on; they stay off until a text field takes the keyboard.
@@ -184,10 +183,13 @@ void SdlBackend::BindSurface() {
     bool direct = (format == SDL_PIXELFORMAT_XRGB8888 || format == SDL_PIXELFORMAT_ARGB8888) &&
                   !SDL_MUSTLOCK(_surface) && _surface->w == _width && _surface->h == _height &&
                   _surface->pitch % 4 == 0;
-    if (direct) {
-        _canvas->Bind(static_cast<uint32_t*>(_surface->pixels), _surface->pitch);
+    // Made here the first time, so that a canvas drawing into the surface never allocates a frame of its own.
+    uint32_t* pixels = direct ? static_cast<uint32_t*>(_surface->pixels) : nullptr;
+    int pitch = direct ? _surface->pitch : 0;
+    if (_canvas) {
+        _canvas->Bind(pixels, pitch);
     } else {
-        _canvas->Bind(nullptr, 0);
+        _canvas = std::make_unique<SoftwareCanvas>(pixels, _width, _height, pitch);
     }
 }
 

@@ -173,7 +173,7 @@ void SoftwareCanvas::Bind(uint32_t* pixels, int pitch) {
     bool drawingFrame = _target == _frame;
     if (pixels) {
         if (pitch < _width * 4 || pitch % 4 != 0) throw std::invalid_argument("a canvas row does not fit its pitch");
-        _own = {};
+        std::vector<uint32_t>().swap(_own);  // gives the memory back; assigning {} would keep it
         _frame = pixels;
         _stride = static_cast<size_t>(pitch) / 4;
     } else {

@@ -245,6 +245,32 @@ TEST(SceneDamage, LargeChangesOverAStillBoardDrawAsAFullRedrawDraws) {
     }
 }
 
+// Two sheets moving at the top and bottom change more than half the screen: one pass redraws the box around
+// them, not the columns beside it.
+TEST(SceneDamage, ChangesOverMostOfTheScreenRedrawTheirBoxOnly) {
+    TwinScene scene;
+    Board board(scene);
+    std::vector<Node*> sheets;
+    for (float y : {3.4f, -3.4f}) {
+        Node& sheet = scene.world.AddChild("Sheet");
+        Sprite& sprite = sheet.AddSprite();
+        sprite.frame.texture = SolidTexture(10, 6, kBlue);
+        sprite.frame.pixelsPerUnit = 2;  // 5 x 3 units
+        sheet.position = {0, y, 0};
+        sheets.push_back(&sheet);
+    }
+    for (int frame = 0; frame < 4; ++frame) scene.Step();
+    for (int frame = 0; frame < 5; ++frame) {
+        for (Node* sheet : sheets) sheet->position.y -= 0.05f;
+        SceneRenderer::Damage d = scene.Step();
+        ASSERT_TRUE(scene.Same()) << "frame " << frame;
+        ASSERT_EQ(d.rects.size(), 1u);
+        EXPECT_FALSE(d.whole);
+        EXPECT_LT(d.rects[0].w, TwinScene::kWidth) << "the columns beside the sheets are not redrawn";
+        EXPECT_GT(d.rects[0].h, TwinScene::kHeight * 3 / 4) << "one box takes in both sheets";
+    }
+}
+
 TEST(SceneDamage, ADiscardedTargetIsDrawnWholeWhenAnythingChanged) {
     TwinScene scene;
     Board board(scene);
