@@ -93,14 +93,6 @@ public:
             if (!rects.empty() && target == Target::Discarded) rects = {screen};
         }
         if (!rects.empty()) {
-            int64_t area = 0;
-            for (const SDL_Rect& r : rects) area += Area(r);
-            // Beyond half the screen one pass over their box is cheaper than many clipped ones.
-            if (area * 2 > Area(screen)) {
-                SDL_Rect box = rects.front();
-                for (const SDL_Rect& r : rects) SDL_UnionRect(&box, &r, &box);
-                rects = {box};
-            }
             _damage.whole = rects.size() == 1 && SameRect(rects.front(), screen);
             if (!sameTarget || target != Target::Kept) {
                 DropBase();
@@ -123,8 +115,10 @@ public:
         _sources.Sweep(_frame);
         _faces.Sweep(_frame);
         _texts.Sweep(_frame);
-        if (_frame % kSweepFrames == 0)
+        if (_frame % kSweepFrames == 0) {
             std::erase_if(_faceRequests, [&](const auto& kv) { return kv.second + kRequestMemory < _frame; });
+            std::erase_if(_textRequests, [&](const auto& kv) { return kv.second + kRequestMemory < _frame; });
+        }
         _text.EndFrame();
         return _damage;
     }
@@ -528,8 +522,12 @@ private:
         TextKey key{t.text,  px,      PackRgba({t.color.r, t.color.g, t.color.b, 1}),
                     t.bold,  outline, PackRgba(t.outlineColor),
                     t.align, t.grey};
-        Tex texture = TextTexture(key);
+        Tex texture = TextTexture(key, t.outline * ay / scaleY / static_cast<float>(px));
         if (!texture) return;
+        if (key.pixelSize != px) {
+            scaleY = static_cast<float>(exact) / static_cast<float>(key.pixelSize);
+            scaleX = scaleY * ax / ay;
+        }
         int tw = texture.image->Width(), th = texture.image->Height();
 
         // The anchor inside the node's rectangle (just the node's position when it has no size).
@@ -636,8 +634,41 @@ private:
         return false;
     }
 
-    Tex TextTexture(const TextKey& key) {
+    // The text's raster. A size asked for only once lately (a one-off scale tween passing through it) is not
+    // rasterised while the same text is at hand at a size near it: that one is drawn scaled, and `key` then
+    // names it. `outlinePerPixel` is the outline's width per pixel of text size.
+    Tex TextTexture(TextKey& key, float outlinePerPixel) {
         if (Tex t = _texts.Find(key, _frame)) return t;
+        if (!Settled(_textRequests, key))
+            if (Tex near = NearbyText(key, outlinePerPixel)) return near;
+        return RenderText(key);
+    }
+
+    // The cached raster of the same text nearest in size, within a quarter of it, with `key` changed to name it.
+    Tex NearbyText(TextKey& key, float outlinePerPixel) {
+        TextKey other = key;
+        int reach = std::max(2, key.pixelSize / 4);
+        for (int d = 1; d <= reach; ++d) {
+            // Larger first: shrinking a raster keeps its edges sharper than enlarging one.
+            for (int size : {key.pixelSize + d, key.pixelSize - d}) {
+                if (size < 1 || size > kMaxTextPixels) continue;
+                other.pixelSize = size;
+                // The outline that size was drawn with, give or take the rounding of its width.
+                int outline = key.outline > 0 ? std::max(1, static_cast<int>(std::lround(outlinePerPixel * size))) : 0;
+                for (int o : {outline, outline - 1, outline + 1}) {
+                    if (o < 0 || (o > 0) != (key.outline > 0)) continue;
+                    other.outline = o;
+                    if (Tex t = _texts.Find(other, _frame)) {
+                        key = std::move(other);
+                        return t;
+                    }
+                }
+            }
+        }
+        return {};
+    }
+
+    Tex RenderText(const TextKey& key) {
         TextStyle style;
         style.pixelSize = key.pixelSize;
         style.color = Rgba::FromBytes(key.rgb >> 24, (key.rgb >> 16) & 0xff, (key.rgb >> 8) & 0xff);
@@ -658,6 +689,7 @@ private:
     TextureCache<FaceKey, FaceKeyHash> _faces{SIZE_MAX};
     TextureCache<TextKey, TextKeyHash> _texts{SIZE_MAX};
     std::unordered_map<FaceKey, uint64_t, FaceKeyHash> _faceRequests;
+    std::unordered_map<TextKey, uint64_t, TextKeyHash> _textRequests;
     std::unordered_set<uint64_t> _failedUploads;
     std::vector<DrawItem> _items;
     std::optional<SDL_Rect> _clip;  // of the item being turned into calls

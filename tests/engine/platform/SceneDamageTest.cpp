@@ -245,9 +245,9 @@ TEST(SceneDamage, LargeChangesOverAStillBoardDrawAsAFullRedrawDraws) {
     }
 }
 
-// Two sheets moving at the top and bottom change more than half the screen: one pass redraws the box around
-// them, not the columns beside it.
-TEST(SceneDamage, ChangesOverMostOfTheScreenRedrawTheirBoxOnly) {
+// Two sheets moving at the top and bottom change more than half the screen: they are redrawn apart, not with
+// the band between them or the whole screen.
+TEST(SceneDamage, ChangesOverMostOfTheScreenRedrawOnlyWhereTheyAre) {
     TwinScene scene;
     Board board(scene);
     std::vector<Node*> sheets;
@@ -264,10 +264,15 @@ TEST(SceneDamage, ChangesOverMostOfTheScreenRedrawTheirBoxOnly) {
         for (Node* sheet : sheets) sheet->position.y -= 0.05f;
         SceneRenderer::Damage d = scene.Step();
         ASSERT_TRUE(scene.Same()) << "frame " << frame;
-        ASSERT_EQ(d.rects.size(), 1u);
         EXPECT_FALSE(d.whole);
-        EXPECT_LT(d.rects[0].w, TwinScene::kWidth) << "the columns beside the sheets are not redrawn";
-        EXPECT_GT(d.rects[0].h, TwinScene::kHeight * 3 / 4) << "one box takes in both sheets";
+        EXPECT_EQ(d.rects.size(), 2u);
+        int64_t area = 0;
+        for (const RectI& r : d.rects) {
+            area += int64_t{r.w} * r.h;
+            EXPECT_FALSE(r.y <= TwinScene::kHeight / 2 && r.y + r.h > TwinScene::kHeight / 2)
+                << "the band between the sheets is not redrawn";
+        }
+        EXPECT_GT(area * 2, int64_t{TwinScene::kWidth} * TwinScene::kHeight) << "the sheets cover most of the screen";
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 using namespace pm;
@@ -298,6 +299,53 @@ TEST_P(SizeTween, ChangingSizeKeepsNoFaceAndSettledSizeGetsOne) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, SizeTween, ::testing::Values(false, true),
                          [](const auto& info) { return std::string(info.param ? "Tinted" : "Plain"); });
+
+// The columns and rows holding pixels other than the background.
+SDL_Rect DrawnExtent(const RenderScene& scene) {
+    int left = RenderScene::kWidth, right = -1, top = RenderScene::kHeight, bottom = -1;
+    for (int y = 0; y < RenderScene::kHeight; ++y)
+        for (int x = 0; x < RenderScene::kWidth; ++x) {
+            if (ColorNear(scene.Pixel(x, y), kBackground, 0)) continue;
+            left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+        }
+    return {left, top, right - left + 1, bottom - top + 1};
+}
+
+// A number popping out and back: the sizes it passes through once are drawn from the raster it already has,
+// scaled; a size it keeps is rasterised and then draws as a fresh renderer draws it.
+TEST(SceneRenderer, ATextPassingThroughSizesDrawsItsRasterScaledUntilASizeHolds) {
+    auto number = [](RenderScene& scene) -> Node& {
+        Node& n = scene.world.AddChild("Number");
+        Text& text = n.AddText();
+        text.text = "64";
+        text.fontSize = 0.6f;
+        text.outline = 0.05f;  // two or three pixels
+        return n;
+    };
+    RenderScene scene;
+    Node& n = number(scene);
+    scene.Draw();
+    SDL_Rect base = DrawnExtent(scene);
+    ASSERT_GT(base.w, 10);
+    EXPECT_EQ(scene.renderer.Stats().texts, 1u);
+    for (float s : {1.1f, 1.2f, 1.25f, 1.15f}) {
+        n.scale = {s, s, 1};
+        scene.Draw();
+        EXPECT_EQ(scene.renderer.Stats().texts, 1u) << "scale " << s << " rasterised anew";
+        SDL_Rect drawn = DrawnExtent(scene);
+        EXPECT_NEAR(drawn.w, base.w * s, 3) << "scale " << s;
+        EXPECT_NEAR(drawn.h, base.h * s, 3) << "scale " << s;
+    }
+    scene.Draw();
+    EXPECT_EQ(scene.renderer.Stats().texts, 2u) << "a size held for a second frame gets its own raster";
+
+    RenderScene fresh;
+    number(fresh).scale = n.scale;
+    fresh.Draw();
+    for (int y = 0; y < RenderScene::kHeight; ++y)
+        for (int x = 0; x < RenderScene::kWidth; ++x)
+            ASSERT_TRUE(ColorNear(scene.Pixel(x, y), fresh.Pixel(x, y), 0)) << "at (" << x << ", " << y << ")";
+}
 
 TEST(SceneRenderer, CachesReleaseWhatIsNoLongerDrawn) {
     RenderScene scene;
