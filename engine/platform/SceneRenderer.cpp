@@ -205,30 +205,41 @@ private:
     // part of the screen the changes of the last frames fell in, so that redrawing a region starts from a copy
     // of it rather than from all of them (the backdrop, the board and its cells under a pulsing hint). It stays
     // right while the frame's unchanged head covers those calls; it is made once the changes of ten frames in
-    // a row have begun at or above them, grown when a change falls outside it, and made again smaller when the
-    // recent changes cover far less of it (the settling after a full-screen animation).
+    // a row have begun at or above them, made again at once over the head when a change begins inside it, grown
+    // when a change falls outside it, and made again smaller when the recent changes cover far less of it (the
+    // settling after a full-screen animation).
     void KeepBase(size_t head, SDL_Color background, const std::vector<SDL_Rect>& rects) {
         constexpr size_t kFewestBaseCalls = 2;
         constexpr int64_t kShrinkRatio = 4;
-        if (_hasBase && head < _baseCount) DropBase();
         SDL_Rect changed = rects.front();
         for (const SDL_Rect& r : rects) SDL_UnionRect(&changed, &r, &changed);
+        if (_hasBase && head < _baseCount) {
+            SDL_Rect area = _baseArea;
+            DropBase();
+            // The calls above this change still stand: keep those at once, rather than draw every call under
+            // the changes of the next ten frames (a tile leaving the board drops the base just as a move begins).
+            if (head >= kFewestBaseCalls) {
+                SDL_UnionRect(&area, &changed, &area);
+                DrawBase(head, background, area);
+            }
+        }
         size_t slot = _recentCount++ % _recentHeads.size();
         _recentHeads[slot] = head;
         _recentAreas[slot] = changed;
-        if (_recentCount < _recentHeads.size()) return;
-        SDL_Rect recent = _recentAreas.front();
-        for (const SDL_Rect& r : _recentAreas) SDL_UnionRect(&recent, &r, &recent);
+        size_t known = std::min(_recentCount, _recentHeads.size());
+        SDL_Rect recent = changed;
+        for (size_t i = 0; i < known; ++i) SDL_UnionRect(&recent, &_recentAreas[i], &recent);
         if (_hasBase) {
             SDL_Rect inside;
             if (!SDL_IntersectRect(&changed, &_baseArea, &inside) || !SameRect(inside, changed)) {
                 SDL_UnionRect(&recent, &_baseArea, &recent);
                 DrawBase(_baseCount, background, recent);
-            } else if (Area(recent) * kShrinkRatio < Area(_baseArea)) {
+            } else if (known == _recentHeads.size() && Area(recent) * kShrinkRatio < Area(_baseArea)) {
                 DrawBase(_baseCount, background, recent);
             }
             return;
         }
+        if (known < _recentHeads.size()) return;
         size_t depth = *std::min_element(_recentHeads.begin(), _recentHeads.end());
         if (depth >= kFewestBaseCalls) DrawBase(depth, background, recent);
     }

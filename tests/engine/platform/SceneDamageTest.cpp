@@ -226,6 +226,24 @@ TEST(SceneDamage, APulsingTileIsRedrawnOverItsLargestExtentWithoutTrails) {
     EXPECT_GE(checkedPeaks, 3);
 }
 
+// A tile under the base layer moves while another pulses above it: the layer is made again over the calls
+// above the move, grows over a change beside it, and every frame still equals a full redraw.
+TEST(SceneDamage, AChangeInsideTheBaseLayerDrawsAsAFullRedrawDraws) {
+    TwinScene scene;
+    Board board(scene);
+    Tweener tweens;
+    tweens.PunchScale(*board.tiles[1], {0.35f, 0.35f, 0}, 0.5, 1, 0.f).SetLoops(-1, LoopType::Restart);
+    for (int frame = 0; frame < 40; ++frame) {
+        tweens.Update(1.0 / 60);
+        if (frame >= 20) board.tiles[0]->position.y += 0.02f;
+        // A change beside the layer, while it is new: the layer must grow over it.
+        if (frame >= 23) board.tiles[2]->position.y -= 0.05f;
+        if (frame >= 32) board.panel->position.x += 0.01f;
+        scene.Step();
+        ASSERT_TRUE(scene.Same()) << "frame " << frame;
+    }
+}
+
 // Tiles falling across most of the screen over a still board: frames drawn whole from the board's base layer
 // equal full redraws.
 TEST(SceneDamage, LargeChangesOverAStillBoardDrawAsAFullRedrawDraws) {
