@@ -315,11 +315,11 @@ SDL_Rect DrawnExtent(const RenderScene& scene) {
 // scaled; a size it keeps is rasterised and then draws as a fresh renderer draws it.
 TEST(SceneRenderer, ATextPassingThroughSizesDrawsItsRasterScaledUntilASizeHolds) {
     auto number = [](RenderScene& scene) -> Node& {
-        Node& n = scene.world.AddChild("Number");
+        Node& n = scene.ui.AddChild("Number");
         Text& text = n.AddText();
         text.text = "64";
-        text.fontSize = 0.6f;
-        text.outline = 0.05f;  // two or three pixels
+        text.fontSize = 120;  // 30 pixels
+        text.outline = 8;     // 2 pixels
         return n;
     };
     RenderScene scene;
