@@ -443,7 +443,7 @@ bool SoftwareCanvas::BeginBase(const SDL_Rect& area) {
     if (!Intersect(area, {0, 0, _width, _height}, r)) return false;
     // Sized to the area alone, so a small one gives the rest of a larger layer back.
     size_t size = static_cast<size_t>(r.w) * static_cast<size_t>(r.h);
-    if (size < _base.size() / 2) _base = {};
+    if (size < _base.size() / 2) std::vector<uint32_t>().swap(_base);  // assigning {} would keep the capacity
     _base.resize(size);
     _baseArea = r;
     _target = _base.data();
