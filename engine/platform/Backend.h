@@ -33,6 +33,8 @@ public:
     virtual bool KeepsFrame() const = 0;
     // True once after the shown pixels were lost (an exposed window): the next frame is drawn whole.
     virtual bool TakeLostFrame() = 0;
+    // A short vibration, where there is a motor to run it.
+    virtual void Rumble(int milliseconds) = 0;
     // Shows what this frame drew (headless: keeps it for a screenshot).
     virtual void Present(const SceneRenderer::Damage& damage) = 0;
     // Writes the last drawn frame as a PNG; throws std::runtime_error with the reason on failure.

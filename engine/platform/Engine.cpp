@@ -74,7 +74,7 @@ Engine::Engine(const EngineOptions& options)
     _uiCamera = std::make_unique<UICamera>(_backend->Width(), _backend->Height());
     _ui->size = _uiCamera->CanvasSize();
     _roots = std::make_unique<SceneRoots>(SceneRoots{*_world, *_ui, *_camera, *_uiCamera});
-    _vibration = std::make_unique<Vibration>(*_camera, _tweener);
+    _vibration = std::make_unique<Vibration>([this](int milliseconds) { _backend->Rumble(milliseconds); });
     _uiInput = std::make_unique<UiInput>(*_ui, *_uiCamera);
     _renderer = std::make_unique<SceneRenderer>(_backend->Target(), _assets->FontPath(false), _assets->FontPath(true));
     // Sprite fonts stay loaded for the run: each is asked for once and then kept by the renderer.

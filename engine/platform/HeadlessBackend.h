@@ -17,6 +17,7 @@ public:
     // Virtual time never waits.
     void WaitForEvent(double) override {}
     void SetTextInputActive(bool) override {}
+    void Rumble(int) override {}
     DrawTarget& Target() override { return _frame.Canvas(); }
     bool KeepsFrame() const override { return true; }
     bool TakeLostFrame() override { return false; }

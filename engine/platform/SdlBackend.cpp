@@ -124,6 +124,7 @@ void SdlBackend::SetTextInputActive(bool active) {
 Backend::Pumped SdlBackend::PumpEvents(Pointer& pointer, TextInput& text) {
     SDL_Event e;
     Pumped pumped;
+    _rumble.Update();
     while (SDL_PollEvent(&e)) {
         pumped.anyEvent = true;
         switch (e.type) {

@@ -4,6 +4,7 @@
 // when that has its byte order and size; otherwise into a frame of its own whose changed rectangles are
 // converted into the surface.
 #include "engine/platform/Backend.h"
+#include "engine/platform/ControllerRumble.h"
 #include "engine/platform/SdlDrawTarget.h"
 #include "engine/platform/SoftwareCanvas.h"
 #include "engine/platform/RendererChoice.h"
@@ -34,6 +35,7 @@ public:
     bool TakeLostFrame() override;
     void Present(const SceneRenderer::Damage& damage) override;
     void SetTextInputActive(bool active) override;
+    void Rumble(int milliseconds) override { _rumble.Run(milliseconds); }
     void SaveScreenshot(const std::filesystem::path& file) override;
     // Whether it draws with the GPU renderer, and why.
     const RendererChoice& Choice() const { return _choice; }
@@ -58,6 +60,7 @@ private:
     SDL_Surface* _surface = nullptr;          // the window surface the canvas was bound to
     bool _surfaceStale = false;               // SDL makes a new surface when next asked (a resize)
     RendererChoice _choice;
+    ControllerRumble _rumble;
     bool _lostFrame = false;
     int _width;
     int _height;

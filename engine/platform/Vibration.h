@@ -1,25 +1,23 @@
 #pragma once
-// The short "pop" vibration of a phone; on a desktop the game camera gives a brief nudge instead.
-#include "engine/scene/Camera.h"
-
+// The short "pop" vibration of a phone. A desktop has no motor of its own: the backend passes the pop on to
+// a game controller's rumble when one is plugged in, and the screen does not move (a phone's vibration
+// changes no pixel either).
 #include <cstdint>
+#include <functional>
 
 namespace pm {
 
-class Tweener;
-
 class Vibration {
 public:
-    Vibration(GameCamera& camera, Tweener& tweener) : _camera(camera), _tweener(tweener) {}
+    using Motor = std::function<void(int milliseconds)>;
+    explicit Vibration(Motor motor = {}) : _motor(std::move(motor)) {}
     void Init() { _ready = true; }
     void Pop();
     uint64_t PopCount() const { return _pops; }
 
 private:
-    GameCamera& _camera;
-    Tweener& _tweener;
+    Motor _motor;
     bool _ready = false;
-    bool _shaking = false;
     uint64_t _pops = 0;
 };
 

@@ -5,7 +5,6 @@
 #include "engine/core/FrameScheduler.h"
 #include "engine/core/Log.h"
 #include "engine/platform/Vibration.h"
-#include "engine/scene/Camera.h"
 #include "game/moves/CommandController.h"
 #include "game/moves/PropCrash.h"
 #include "game/moves/PropDouble.h"
@@ -57,11 +56,10 @@ struct MovePipeline : VirtualTime {
     FakeLevel level;
     FakeFx fx;
     FakeLine line;
-    GameCamera camera{1080, 1920};
     // The move's batches need a store; the fake level and global keep their records in memory.
     TempDir storeDir;
     WriteableManager store{storeDir.Path()};
-    Vibration vibration{camera, tweener};
+    Vibration vibration;
 
     StageTouch touch{global, vibration};
     StageConnect connect;

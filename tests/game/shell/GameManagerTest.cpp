@@ -1,6 +1,5 @@
 #include "game/shell/GameManager.h"
 
-#include "engine/tween/Tweener.h"
 #include "game/shell/Events.h"
 
 #include <gtest/gtest.h>
@@ -10,9 +9,7 @@ using namespace pm;
 TEST(GameManager, RegistersItsSevenHandlersAndRemovesExactlyThose) {
     ServiceRegistry registry;
     EventBus bus;
-    GameCamera camera(1080, 1920);
-    Tweener tweener;
-    Vibration vibration(camera, tweener);
+    Vibration vibration;
     const std::vector<std::string> events = {"U2GDoubleProp", "U2GFilterProp", "U2GMultipleProp", "U2GShuffleProp",
                                              "U2GCrashProp",  "U2GReset",      "EADEvent"};
     auto other = bus.Subscribe("EADEvent", "default", [](const std::any&) {});  // someone else's stays
