@@ -95,32 +95,52 @@ int64_t Area(const SDL_Rect& r) { return int64_t{r.w} * r.h; }
 
 std::vector<SDL_Rect> MergeRects(std::vector<SDL_Rect> rects) {
     constexpr size_t kMaxRects = 8;
+    // Pixels the joint box of two rectangles holds beyond them.
+    auto waste = [](const SDL_Rect& a, const SDL_Rect& b) {
+        SDL_Rect shared;
+        int64_t both = SDL_IntersectRect(&a, &b, &shared) ? Area(shared) : 0;
+        return Area(Union(a, b)) - (Area(a) + Area(b) - both);
+    };
     auto join = [](const SDL_Rect& a, const SDL_Rect& b) {
         return SDL_HasIntersection(&a, &b) || Area(Union(a, b)) <= (Area(a) + Area(b)) * 5 / 4;
     };
     // Each rectangle takes in the later ones it should join, and looks at them again once it has grown;
     // a pass that joined any is followed by another, for the earlier ones a grown rectangle now reaches.
-    bool merged = true;
-    while (merged) {
-        merged = false;
-        for (size_t i = 0; i < rects.size(); ++i) {
-            for (size_t j = i + 1; j < rects.size();) {
-                if (!join(rects[i], rects[j])) {
-                    ++j;
-                    continue;
+    auto settle = [&] {
+        bool merged = true;
+        while (merged) {
+            merged = false;
+            for (size_t i = 0; i < rects.size(); ++i) {
+                for (size_t j = i + 1; j < rects.size();) {
+                    if (!join(rects[i], rects[j])) {
+                        ++j;
+                        continue;
+                    }
+                    rects[i] = Union(rects[i], rects[j]);
+                    rects[j] = rects.back();
+                    rects.pop_back();
+                    merged = true;
+                    j = i + 1;
                 }
-                rects[i] = Union(rects[i], rects[j]);
-                rects[j] = rects.back();
-                rects.pop_back();
-                merged = true;
-                j = i + 1;
             }
         }
-    }
-    if (rects.size() > kMaxRects) {
-        SDL_Rect all = rects.front();
-        for (const SDL_Rect& r : rects) all = Union(all, r);
-        rects = {all};
+    };
+    settle();
+    // Too many to present one by one: join the pair that wastes least, one pair at a time, so that changes
+    // far apart (particles over the board, a counter in the top bar) are not drawn as one box around them all.
+    while (rects.size() > kMaxRects) {
+        size_t bi = 0, bj = 1;
+        int64_t least = waste(rects[0], rects[1]);
+        for (size_t i = 0; i < rects.size(); ++i) {
+            for (size_t j = i + 1; j < rects.size(); ++j) {
+                int64_t w = waste(rects[i], rects[j]);
+                if (w < least) least = w, bi = i, bj = j;
+            }
+        }
+        rects[bi] = Union(rects[bi], rects[bj]);
+        rects[bj] = rects.back();
+        rects.pop_back();
+        settle();
     }
     return rects;
 }

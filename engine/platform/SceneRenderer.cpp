@@ -148,10 +148,12 @@ private:
         }
     }
 
-    // Every pixel a changed call covered last frame or covers now. Calls in the unchanged head and tail keep
-    // their order, and so do calls compared place by place in the middle, so any pixel outside these
-    // rectangles is drawn by the same calls in the same order as before.
+    // Every pixel a changed call covered last frame or covers now. The two frames' calls are lined up in
+    // order (a common subsequence, found with a short look-ahead, so that a particle born or gone shifts
+    // nothing after it), and whatever is not lined up is changed; any pixel outside these rectangles is then
+    // drawn by the same calls in the same order as before.
     std::vector<SDL_Rect> ChangedRects(const SDL_Rect& screen, size_t& head) const {
+        constexpr size_t kLookAhead = 16;
         const auto& before = _lastOps;
         const auto& now = _ops;
         size_t n = before.size(), m = now.size();
@@ -164,16 +166,31 @@ private:
             SDL_Rect r;
             if (SDL_IntersectRect(&op.bounds, &screen, &r)) rects.push_back(r);
         };
-        if (n - tail - head == m - tail - head) {
-            for (size_t i = head; i < n - tail; ++i) {
-                if (before[i].SameAs(now[i])) continue;
-                add(before[i]);
-                add(now[i]);
+        // The first k in 1..kLookAhead with `ops[from + k]` the same as `op`, or 0.
+        auto ahead = [&](const std::vector<DrawOp>& ops, size_t from, size_t end, const DrawOp& op) -> size_t {
+            for (size_t k = 1; k <= kLookAhead && from + k < end; ++k)
+                if (ops[from + k].SameAs(op)) return k;
+            return 0;
+        };
+        size_t i = head, j = head, endBefore = n - tail, endNow = m - tail;
+        while (i < endBefore && j < endNow) {
+            if (before[i].SameAs(now[j])) {
+                ++i;
+                ++j;
+                continue;
             }
-        } else {
-            for (size_t i = head; i < n - tail; ++i) add(before[i]);
-            for (size_t i = head; i < m - tail; ++i) add(now[i]);
+            size_t gone = ahead(before, i, endBefore, now[j]), born = ahead(now, j, endNow, before[i]);
+            if (gone != 0 && (born == 0 || gone <= born)) {
+                for (size_t k = 0; k < gone; ++k) add(before[i++]);
+            } else if (born != 0) {
+                for (size_t k = 0; k < born; ++k) add(now[j++]);
+            } else {
+                add(before[i++]);
+                add(now[j++]);
+            }
         }
+        while (i < endBefore) add(before[i++]);
+        while (j < endNow) add(now[j++]);
         return MergeRects(std::move(rects));
     }
 

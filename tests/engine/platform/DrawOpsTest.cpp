@@ -50,4 +50,27 @@ TEST(MergeRects, FarApartRectanglesStaySeparate) {
     EXPECT_TRUE(Inside({0, 0, 10, 12}, out[0]) || Inside({0, 0, 10, 12}, out[1]));
 }
 
+// Two clusters of small changes in opposite corners, each too spread to join by itself: joined pair by pair
+// down to the most that are presented, they stay two clusters, never one box over the screen between them.
+TEST(MergeRects, ManyScatteredChangesAreJoinedWhereTheyLieNotIntoOneBox) {
+    std::vector<SDL_Rect> input;
+    for (int i = 0; i < 10; ++i) {
+        input.push_back({(i % 5) * 30, (i / 5) * 30, 6, 6});
+        input.push_back({400 + (i % 5) * 30, 800 + (i / 5) * 30, 6, 6});
+    }
+    std::vector<SDL_Rect> out = MergeRects(input);
+    ASSERT_LE(out.size(), 8u);
+    int64_t area = 0;
+    for (const SDL_Rect& o : out) {
+        area += Area(o);
+        EXPECT_TRUE(o.y + o.h <= 100 || o.y >= 800) << "a box reaches across the middle";
+    }
+    for (const SDL_Rect& r : input) {
+        bool covered = false;
+        for (const SDL_Rect& o : out) covered = covered || Inside(r, o);
+        EXPECT_TRUE(covered);
+    }
+    EXPECT_LT(area, 2 * 130 * 40);
+}
+
 }  // namespace

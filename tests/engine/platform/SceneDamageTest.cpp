@@ -294,6 +294,33 @@ TEST(SceneDamage, ChangesOverMostOfTheScreenRedrawOnlyWhereTheyAre) {
     }
 }
 
+// A particle born under the board while a label changes at the other end of the frame's calls: the tiles
+// drawn between them are unchanged and not redrawn, then or when the particle goes.
+TEST(SceneDamage, ACallBornOrGoneAmongUnchangedOnesRedrawsOnlyItself) {
+    TwinScene scene;
+    Board board(scene);
+    for (int frame = 0; frame < 4; ++frame) scene.Step();
+    ASSERT_TRUE(scene.Step().Empty());
+    auto tilesUntouched = [&](const SceneRenderer::Damage& d) {
+        SDL_Rect tiles{80, 200, 110, 80};  // the three tiles across the middle
+        for (const RectI& r : d.rects) {
+            SDL_Rect rr{r.x, r.y, r.w, r.h};
+            if (SDL_HasIntersection(&rr, &tiles)) return false;
+        }
+        return !d.Empty();
+    };
+    Node& spark = board.backdrop->AddChild("Spark");
+    spark.position = {-2, -4, 0};
+    spark.AddSprite().frame.texture = RoundTile(16, kYellow);
+    board.label->GetText()->color = {1, 1, 0, 1};
+    EXPECT_TRUE(tilesUntouched(scene.Step()));
+    EXPECT_TRUE(scene.Same());
+    spark.Destroy();
+    board.label->GetText()->color = {1, 1, 1, 1};
+    EXPECT_TRUE(tilesUntouched(scene.Step()));
+    EXPECT_TRUE(scene.Same());
+}
+
 TEST(SceneDamage, ADiscardedTargetIsDrawnWholeWhenAnythingChanged) {
     TwinScene scene;
     Board board(scene);
