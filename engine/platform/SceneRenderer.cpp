@@ -223,8 +223,8 @@ private:
     // of it rather than from all of them (the backdrop, the board and its cells under a pulsing hint). It stays
     // right while the frame's unchanged head covers those calls; it is made once the changes of ten frames in
     // a row have begun at or above them, made again at once over the head when a change begins inside it, grown
-    // when a change falls outside it, and made again smaller when the recent changes cover far less of it (the
-    // settling after a full-screen animation).
+    // over the whole screen when a change falls outside it, and made again smaller when the recent changes
+    // cover far less of it (the settling after a move).
     void KeepBase(size_t head, SDL_Color background, const std::vector<SDL_Rect>& rects) {
         constexpr size_t kFewestBaseCalls = 2;
         constexpr int64_t kShrinkRatio = 4;
@@ -249,8 +249,9 @@ private:
         if (_hasBase) {
             SDL_Rect inside;
             if (!SDL_IntersectRect(&changed, &_baseArea, &inside) || !SameRect(inside, changed)) {
-                SDL_UnionRect(&recent, &_baseArea, &recent);
-                DrawBase(_baseCount, background, recent);
+                // Grown over the whole screen at once: changes spreading frame by frame over the board (a
+                // move) would otherwise make it again on most of those frames.
+                DrawBase(_baseCount, background, {0, 0, _outW, _outH});
             } else if (known == _recentHeads.size() && Area(recent) * kShrinkRatio < Area(_baseArea)) {
                 DrawBase(_baseCount, background, recent);
             }

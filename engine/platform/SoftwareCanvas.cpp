@@ -441,9 +441,14 @@ void SoftwareCanvas::Triangle(const TargetImage* image, const SDL_Vertex& va, co
 bool SoftwareCanvas::BeginBase(const SDL_Rect& area) {
     SDL_Rect r;
     if (!Intersect(area, {0, 0, _width, _height}, r)) return false;
-    // Sized to the area alone, so a small one gives the rest of a larger layer back.
+    // Sized to the area alone, so a small one gives the rest of a larger layer back, and a larger one is
+    // made after the old is let go, at its exact size (growing the vector would copy pixels about to be
+    // drawn again, and could ask for twice the size). Assigning {} would keep the capacity.
     size_t size = static_cast<size_t>(r.w) * static_cast<size_t>(r.h);
-    if (size < _base.size() / 2) std::vector<uint32_t>().swap(_base);  // assigning {} would keep the capacity
+    if (size > _base.capacity() || size < _base.size() / 2) {
+        std::vector<uint32_t>().swap(_base);
+        _base.reserve(size);
+    }
     _base.resize(size);
     _baseArea = r;
     _target = _base.data();
