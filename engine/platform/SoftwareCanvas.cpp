@@ -326,8 +326,12 @@ void SoftwareCanvas::CopyEx(const TargetImage& image, const SDL_Rect& src, const
         top = std::min(top, y);
         bottom = std::max(bottom, y);
     }
-    SDL_Rect r;
-    if (!PixelBox(left, top, right, bottom, _clip, r)) return;
+    // Every sample is placed from the call's own pixel box, never from the clip, so that a region redrawn
+    // alone gets the very pixels a whole redraw gets.
+    constexpr int kFar = 1 << 24;
+    SDL_Rect box, r;
+    if (!PixelBox(left, top, right, bottom, {-kFar, -kFar, 2 * kFar, 2 * kFar}, box)) return;
+    if (!Intersect(box, _clip, r)) return;
     Modulation m = canvas::ModulationOf(mod.r, mod.g, mod.b, mod.a);
     // Source position of a local position: u = src.x + (flipped lx) * kx, likewise v; both linear in x.
     float su = flipH ? -kx : kx, sv = flipV ? -ky : ky;
@@ -336,20 +340,25 @@ void SoftwareCanvas::CopyEx(const TargetImage& image, const SDL_Rect& src, const
     canvas::SampleLine line{img.pixels.data(), img.Width(), from.x, from.y, from.x + from.w, from.y + from.h, 0, 0,
                             fixed(su * cs), fixed(-sv * sn)};
     _row.resize(static_cast<size_t>(r.w));
+    int clipFirst = r.x - box.x, clipLast = clipFirst + r.w - 1;
     for (int y = r.y; y < r.y + r.h; ++y) {
         float cy = y + 0.5f - py;
         // The pixel centres of this row whose local position lies inside the rectangle: one run, as the
         // turned rectangle is convex.
-        float fx = r.x + 0.5f - px;
+        float fx = box.x + 0.5f - px;
         float lx = cs * fx + sn * cy + center.x, ly = -sn * fx + cs * cy + center.y;
-        auto [first, last] = InsideRun(lx, ly, cs, -sn, dst.w, dst.h, r.w);
+        auto [first, last] = InsideRun(lx, ly, cs, -sn, dst.w, dst.h, box.w);
         if (first > last) continue;
         float ax = lx + cs * first, ay = ly - sn * first;
-        line.u = fixed(ou + ax * su - 0.5f);
-        line.v = fixed(ov + ay * sv - 0.5f);
-        int n = last - first + 1;
+        // The run's first sample, then whole steps to where the clip lets it begin.
+        int begin = std::max(first, clipFirst), end = std::min(last, clipLast);
+        if (begin > end) continue;
+        int64_t skip = begin - first;
+        line.u = static_cast<int32_t>(fixed(ou + ax * su - 0.5f) + skip * line.du);
+        line.v = static_cast<int32_t>(fixed(ov + ay * sv - 0.5f) + skip * line.dv);
+        int n = end - begin + 1;
         canvas::SampleRow(line, _row.data(), n);
-        uint32_t* d = TargetRow(y) + r.x + first;
+        uint32_t* d = TargetRow(y) + box.x + begin;
         if (m.Identity()) {
             canvas::BlendRow(d, _row.data(), n);
         } else {

@@ -278,6 +278,39 @@ TEST(SoftwareCanvas, ATurnedPictureCoversThePixelsWhoseCentresFallInsideIt) {
     }
 }
 
+// A damage region redraws a scaled or turned picture clipped to it: each pixel must come out as in a whole
+// redraw, wherever the clip begins, or a region's edge shows a seam of slightly different samples.
+TEST(SoftwareCanvas, AScaledOrTurnedPictureDrawsTheSamePixelsThroughAnyClip) {
+    struct Draw {
+        SDL_FRect dst;
+        double angle;
+    };
+    const std::vector<Draw> draws = {{{3.3f, 2.6f, 27.7f, 19.1f}, 0}, {{6.1f, 4.4f, 21.3f, 15.9f}, 23},
+                                     {{-4.5f, 1.2f, 33.4f, 22.6f}, -71}};
+    constexpr int kSize = 32;
+    auto frame = [&](const Draw& d, const SDL_Rect* clip) {
+        SoftwareCanvas c(kSize, kSize);
+        c.Fill({0, 0, kSize, kSize}, kGround, false);
+        auto picture = c.Upload(MakeTexture(9, 7, Paint)->Surface());
+        c.SetClip(clip);
+        c.CopyEx(*picture, {0, 0, 9, 7}, d.dst, d.angle, {d.dst.w / 2, d.dst.h / 2}, SDL_FLIP_NONE, kWhite);
+        std::vector<uint32_t> pixels;
+        for (int y = 0; y < kSize; ++y) pixels.insert(pixels.end(), c.Row(y), c.Row(y) + kSize);
+        return pixels;
+    };
+    for (const Draw& d : draws) {
+        std::vector<uint32_t> whole = frame(d, nullptr);
+        for (SDL_Rect clip : {SDL_Rect{7, 5, 9, 11}, SDL_Rect{13, 0, 19, 32}, SDL_Rect{1, 17, 30, 3}}) {
+            std::vector<uint32_t> part = frame(d, &clip);
+            for (int y = clip.y; y < clip.y + clip.h; ++y)
+                for (int x = clip.x; x < clip.x + clip.w; ++x)
+                    ASSERT_EQ(part[y * kSize + x], whole[y * kSize + x])
+                        << "turned by " << d.angle << " through clip at " << clip.x << "," << clip.y << ": (" << x
+                        << ", " << y << ")";
+        }
+    }
+}
+
 TEST(SoftwareCanvas, TheBaseLayerKeepsWhatWasDrawnIntoItAndCopiesItBackClipped) {
     SoftwareCanvas c(kW, kH);
     c.Fill({0, 0, kW, kH}, kGround, false);
