@@ -185,8 +185,19 @@ private:
             } else if (born != 0) {
                 for (size_t k = 0; k < born; ++k) add(now[j++]);
             } else {
-                add(before[i++]);
-                add(now[j++]);
+                // Changed in place: mostly a small move or a new frame over the same box, so one rectangle.
+                SDL_Rect was, is;
+                bool both = SDL_IntersectRect(&before[i].bounds, &screen, &was) &&
+                            SDL_IntersectRect(&now[j].bounds, &screen, &is);
+                if (both && SDL_HasIntersection(&was, &is)) {
+                    SDL_UnionRect(&was, &is, &was);
+                    rects.push_back(was);
+                    ++i;
+                    ++j;
+                } else {
+                    add(before[i++]);
+                    add(now[j++]);
+                }
             }
         }
         while (i < endBefore) add(before[i++]);
