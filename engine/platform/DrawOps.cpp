@@ -95,6 +95,8 @@ int64_t Area(const SDL_Rect& r) { return int64_t{r.w} * r.h; }
 
 std::vector<SDL_Rect> MergeRects(std::vector<SDL_Rect> rects) {
     constexpr size_t kMaxRects = 8;
+    // Past this many after the first joins, one box over them all (a table of wastes between every two).
+    constexpr size_t kMaxJoinedPairByPair = 256;
     // Pixels the joint box of two rectangles holds beyond them.
     auto waste = [](const SDL_Rect& a, const SDL_Rect& b) {
         SDL_Rect shared;
@@ -126,23 +128,52 @@ std::vector<SDL_Rect> MergeRects(std::vector<SDL_Rect> rects) {
         }
     };
     settle();
+    if (rects.size() <= kMaxRects) return rects;
+    if (rects.size() > kMaxJoinedPairByPair) {
+        SDL_Rect all = rects.front();
+        for (const SDL_Rect& r : rects) all = Union(all, r);
+        return {all};
+    }
     // Too many to present one by one: join the pair that wastes least, one pair at a time, so that changes
     // far apart (particles over the board, a counter in the top bar) are not drawn as one box around them all.
-    while (rects.size() > kMaxRects) {
-        size_t bi = 0, bj = 1;
-        int64_t least = waste(rects[0], rects[1]);
-        for (size_t i = 0; i < rects.size(); ++i) {
-            for (size_t j = i + 1; j < rects.size(); ++j) {
-                int64_t w = waste(rects[i], rects[j]);
-                if (w < least) least = w, bi = i, bj = j;
+    // Only the grown box changes, so only its row of the table of wastes is worked out again.
+    size_t n = rects.size(), alive = n;
+    std::vector<int64_t> wastes(n * n, 0);
+    std::vector<bool> gone(n, false);
+    auto refresh = [&](size_t k) {
+        for (size_t j = 0; j < n; ++j)
+            if (j != k && !gone[j]) wastes[std::min(j, k) * n + std::max(j, k)] = waste(rects[k], rects[j]);
+    };
+    auto absorb = [&](size_t into, size_t from) {
+        rects[into] = Union(rects[into], rects[from]);
+        gone[from] = true;
+        --alive;
+    };
+    for (size_t i = 0; i < n; ++i)
+        for (size_t j = i + 1; j < n; ++j) wastes[i * n + j] = waste(rects[i], rects[j]);
+    while (alive > kMaxRects) {
+        size_t bi = n, bj = n;
+        for (size_t i = 0; i < n; ++i) {
+            if (gone[i]) continue;
+            for (size_t j = i + 1; j < n; ++j)
+                if (!gone[j] && (bi == n || wastes[i * n + j] < wastes[bi * n + bj])) bi = i, bj = j;
+        }
+        absorb(bi, bj);
+        // The grown box may now overlap or nearly meet others: it takes them in as the first joins did.
+        for (bool grew = true; grew;) {
+            grew = false;
+            for (size_t j = 0; j < n; ++j) {
+                if (j == bi || gone[j] || !join(rects[bi], rects[j])) continue;
+                absorb(bi, j);
+                grew = true;
             }
         }
-        rects[bi] = Union(rects[bi], rects[bj]);
-        rects[bj] = rects.back();
-        rects.pop_back();
-        settle();
+        refresh(bi);
     }
-    return rects;
+    std::vector<SDL_Rect> kept;
+    for (size_t k = 0; k < n; ++k)
+        if (!gone[k]) kept.push_back(rects[k]);
+    return kept;
 }
 
 }  // namespace pm::render
