@@ -46,7 +46,8 @@ SDL_GameController* ControllerRumble::Controller() {
 }
 
 void ControllerRumble::Update() {
-    if (_controller) SDL_GameControllerUpdate();
+    // Also how SDL sees a controller plugged in later.
+    if (_started) SDL_GameControllerUpdate();
 }
 
 void ControllerRumble::Run(int milliseconds) {

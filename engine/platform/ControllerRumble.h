@@ -13,7 +13,7 @@ public:
     ControllerRumble& operator=(const ControllerRumble&) = delete;
 
     void Run(int milliseconds);
-    // Lets SDL stop a rumble whose time is up; called with each pump of events.
+    // Lets SDL stop a rumble whose time is up and see controllers come and go; called with each pump of events.
     void Update();
 
 private:
