@@ -31,8 +31,14 @@ SDL_GameController* ControllerRumble::Controller() {
     if (_controller) {
         SDL_GameControllerClose(_controller);
         _controller = nullptr;
+        _scannedJoysticks = -1;
     }
-    for (int i = 0; i < SDL_NumJoysticks(); ++i) {
+    // Opening a device costs a system call or more: look again only once joysticks come or go, not on
+    // every pop while a pad without a motor stays plugged in.
+    int joysticks = SDL_NumJoysticks();
+    if (joysticks == _scannedJoysticks) return nullptr;
+    _scannedJoysticks = joysticks;
+    for (int i = 0; i < joysticks; ++i) {
         if (!SDL_IsGameController(i)) continue;
         SDL_GameController* c = SDL_GameControllerOpen(i);
         if (!c) continue;

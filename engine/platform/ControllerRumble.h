@@ -23,6 +23,7 @@ private:
     bool _started = false;
     bool _unavailable = false;
     _SDL_GameController* _controller = nullptr;
+    int _scannedJoysticks = -1;  // how many joysticks SDL knew at the last look for a controller
 };
 
 }  // namespace pm
