@@ -93,6 +93,36 @@ SDL_Rect OpBounds(const DrawOp& op) {
 
 int64_t Area(const SDL_Rect& r) { return int64_t{r.w} * r.h; }
 
+std::vector<SDL_Rect> Uncovered(const SDL_Rect& area, const std::vector<SDL_Rect>& holes) {
+    std::vector<SDL_Rect> inside;
+    for (const SDL_Rect& h : holes) {
+        SDL_Rect r;
+        if (SDL_IntersectRect(&h, &area, &r)) inside.push_back(r);
+    }
+    if (inside.empty()) return {area};
+    // Bands between the holes' top and bottom edges, in each of which the same holes cut the same spans.
+    std::vector<int> edges{area.y, area.y + area.h};
+    for (const SDL_Rect& r : inside) edges.insert(edges.end(), {r.y, r.y + r.h});
+    std::sort(edges.begin(), edges.end());
+    edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+    std::vector<SDL_Rect> out;
+    std::vector<std::pair<int, int>> cut;
+    for (size_t b = 0; b + 1 < edges.size(); ++b) {
+        int y0 = edges[b], y1 = edges[b + 1];
+        cut.clear();
+        for (const SDL_Rect& r : inside)
+            if (r.y <= y0 && r.y + r.h >= y1) cut.emplace_back(r.x, r.x + r.w);
+        std::sort(cut.begin(), cut.end());
+        int x = area.x;
+        for (auto [from, to] : cut) {
+            if (from > x) out.push_back({x, y0, from - x, y1 - y0});
+            x = std::max(x, to);
+        }
+        if (x < area.x + area.w) out.push_back({x, y0, area.x + area.w - x, y1 - y0});
+    }
+    return out;
+}
+
 std::vector<SDL_Rect> MergeRects(std::vector<SDL_Rect> rects) {
     constexpr size_t kMaxRects = 8;
     // Past this many after the first joins, one box over them all (a table of wastes between every two).

@@ -42,6 +42,8 @@ struct DrawOp {
 // margin for the rasteriser's rounding.
 SDL_Rect OpBounds(const DrawOp& op);
 int64_t Area(const SDL_Rect& r);
+// The part of `area` outside every hole, as rectangles that do not overlap.
+std::vector<SDL_Rect> Uncovered(const SDL_Rect& area, const std::vector<SDL_Rect>& holes);
 // Joins rectangles that overlap or whose joint box wastes little, so a frame presents a few rectangles.
 std::vector<SDL_Rect> MergeRects(std::vector<SDL_Rect> rects);
 

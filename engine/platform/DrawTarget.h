@@ -14,7 +14,8 @@ namespace pm {
 // An uploaded picture; only the target that made it can draw it.
 class TargetImage {
 public:
-    TargetImage(int width, int height, bool opaque) : _width(width), _height(height), _opaque(opaque) {}
+    TargetImage(int width, int height, bool opaque, SDL_Rect solid = {})
+        : _width(width), _height(height), _opaque(opaque), _solid(solid) {}
     virtual ~TargetImage() = default;
     TargetImage(const TargetImage&) = delete;
     TargetImage& operator=(const TargetImage&) = delete;
@@ -23,11 +24,15 @@ public:
     int Height() const { return _height; }
     // Every pixel fully opaque: copied straight, which is faster than blending.
     bool Opaque() const { return _opaque; }
+    // A rectangle of fully opaque pixels (empty where none is known): an unscaled, unmodulated copy of the
+    // image replaces whatever lies under it there.
+    const SDL_Rect& SolidRect() const { return _solid; }
 
 private:
     int _width;
     int _height;
     bool _opaque;
+    SDL_Rect _solid;
 };
 
 // How a face is made from a region of an uploaded image: each piece stretched on its own into its rectangle

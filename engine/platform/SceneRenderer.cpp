@@ -27,8 +27,12 @@ namespace pm {
 using namespace render;
 namespace {
 
-// A face asked for again within this many frames is kept.
+// A face asked for in kFaceFrames frames, none of them this many frames after the last, is kept; a text
+// raster, in kTextFrames: rasterising costs far more than drawing a near size scaled, and a tween slowing
+// at its turn holds a size for two frames.
 constexpr uint64_t kRequestMemory = 60;
+constexpr int kFaceFrames = 2;
+constexpr int kTextFrames = 3;
 // Above this many screens' worth of pixels the least recently drawn entries go first: a few screens hold
 // every face and text one view shows, and a phone's screen sets what it can afford.
 constexpr size_t kFaceScreens = 4;
@@ -36,6 +40,12 @@ constexpr size_t kTextScreens = 2;
 // Larger texts are rasterised at this size and scaled up.
 constexpr int kMaxTextPixels = 512;
 constexpr int kMaxFacePixels = 8192;
+
+// When an entry was last asked for, and in how many frames lately.
+struct Asked {
+    uint64_t last;
+    int frames;
+};
 
 struct DrawItem {
     const Node* node;
@@ -116,8 +126,8 @@ public:
         _faces.Sweep(_frame);
         _texts.Sweep(_frame);
         if (_frame % kSweepFrames == 0) {
-            std::erase_if(_faceRequests, [&](const auto& kv) { return kv.second + kRequestMemory < _frame; });
-            std::erase_if(_textRequests, [&](const auto& kv) { return kv.second + kRequestMemory < _frame; });
+            std::erase_if(_faceRequests, [&](const auto& kv) { return kv.second.last + kRequestMemory < _frame; });
+            std::erase_if(_textRequests, [&](const auto& kv) { return kv.second.last + kRequestMemory < _frame; });
         }
         _text.EndFrame();
         return _damage;
@@ -210,7 +220,7 @@ private:
         _target.SetClip(&region);
         size_t first = 0;
         if (_hasBase) {
-            _target.CopyBase(region);
+            for (const SDL_Rect& part : Uncovered(region, Occluders(region, _baseCount))) _target.CopyBase(part);
             first = _baseCount;
         } else {
             _target.Fill(region, background, false);
@@ -227,6 +237,28 @@ private:
             }
             Execute(op);
         }
+    }
+
+    // Where calls from `from` on copy opaque pixels over whatever lies under them in `region` (the middle of
+    // a tile): the base layer need not be copied there.
+    const std::vector<SDL_Rect>& Occluders(const SDL_Rect& region, size_t from) {
+        constexpr int kSmallest = 16;
+        _occluders.clear();
+        for (size_t i = from; i < _ops.size(); ++i) {
+            const DrawOp& op = _ops[i];
+            if (op.kind != DrawOp::Kind::Copy || !op.image) continue;
+            const SDL_Rect& solid = op.image->SolidRect();
+            if (solid.w < kSmallest || solid.h < kSmallest || op.src.w != op.dst.w || op.src.h != op.dst.h) continue;
+            const SDL_Color& c = op.color;
+            if (c.r != 255 || c.g != 255 || c.b != 255 || c.a != 255) continue;
+            SDL_Rect placed{op.dst.x + solid.x - op.src.x, op.dst.y + solid.y - op.src.y, solid.w, solid.h};
+            SDL_Rect drawn, inRegion;
+            if (!SDL_IntersectRect(&placed, &op.dst, &drawn) || !SDL_IntersectRect(&drawn, &region, &inRegion)) continue;
+            SDL_Rect r = inRegion;
+            if (op.clip && !SDL_IntersectRect(&inRegion, &*op.clip, &r)) continue;
+            if (r.w >= kSmallest && r.h >= kSmallest) _occluders.push_back(r);
+        }
+        return _occluders;
     }
 
     // The base layer: the calls under everything that has changed lately, drawn once into a picture of the
@@ -419,7 +451,7 @@ private:
             FaceKey key{source.Id(), r, fw, fh, flipH, flipV, tint, job.grey};
             if (!job.border.IsZero())
                 SliceFace(key, job.border, job.unitsPerPixel * std::abs(sx), job.unitsPerPixel * std::abs(sy));
-            if (Tex face = Face(key, source)) {
+            if (Tex face = SameAsSource(key) ? Tex{} : Face(key, source)) {
                 sampler = {face, {0, 0, fw, fh}, true, flipH, flipV, fw, fh};
             } else if (Tex tex = Source(source)) {
                 sampler = {tex, {r.x, r.y, r.w, r.h}, false, flipH, flipV, source.Width(), source.Height()};
@@ -652,26 +684,39 @@ private:
     // The cached face, or a new one when the same face was asked for within the last second (Settled). A
     // face that keeps changing (a one-off tween, a fade) is not kept: it draws scaled and modulated from the
     // source, unless grey or sliced, which only a face can show: those get a face for this draw only.
+    // A face drawn at the frame's own size, unflipped and untinted, would be a copy of the source's pixels.
+    static bool SameAsSource(const FaceKey& key) {
+        return key.w == key.rect.w && key.h == key.rect.h && !key.flipX && !key.flipY && key.tint == kNoTint &&
+               !key.grey && key.border.IsZero();
+    }
+
     Tex Face(const FaceKey& key, Texture& source) {
-        if (Tex t = _faces.Find(key, _frame)) return t;
-        bool settled = Settled(_faceRequests, key);
+        if (Tex t = _faces.Find(key, _frame)) {
+            // The source stays while faces of it are drawn: made again for the next face, it would be decoded
+            // from its file anew, and held twice while it is converted.
+            _sources.Find(key.texture, _frame);
+            return t;
+        }
+        bool settled = Settled(_faceRequests, key, kFaceFrames);
         if (!settled && !key.grey && key.border.IsZero()) return {};
         OwnedTex t = BakeFace(key, source);
         if (!t.image) return {};
         return settled ? _faces.Insert(key, std::move(t), _frame) : Transient(std::move(t));
     }
 
-    // Whether the same entry was asked for in one of the last frames too, and so is worth keeping: a still
-    // image, or a looping animation (a pulse) that comes back to the same sizes.
+    // Whether the same entry was asked for in `frames` frames lately, and so is worth keeping: a still image,
+    // or a looping animation (a pulse) that comes back to the same sizes. Asked twice in one frame counts
+    // once: tiles popping in together pass through each size of their tween only once.
     template <class Requests, class Key>
-    bool Settled(Requests& requests, const Key& key) {
-        auto [it, first] = requests.try_emplace(key, _frame);
-        if (!first && it->second + kRequestMemory >= _frame) {
-            requests.erase(it);
-            return true;
-        }
-        it->second = _frame;
-        return false;
+    bool Settled(Requests& requests, const Key& key, int frames) {
+        auto [it, first] = requests.try_emplace(key, Asked{_frame, 1});
+        Asked& asked = it->second;
+        if (first || asked.last == _frame) return false;
+        if (asked.last + kRequestMemory < _frame) asked.frames = 0;
+        asked.last = _frame;
+        if (++asked.frames < frames) return false;
+        requests.erase(it);
+        return true;
     }
 
     // The text's raster. A size asked for only once lately (a one-off scale tween passing through it) is not
@@ -679,7 +724,7 @@ private:
     // names it. `outlinePerPixel` is the outline's width per pixel of text size.
     Tex TextTexture(TextKey& key, float outlinePerPixel) {
         if (Tex t = _texts.Find(key, _frame)) return t;
-        if (!Settled(_textRequests, key))
+        if (!Settled(_textRequests, key, kTextFrames))
             if (Tex near = NearbyText(key, outlinePerPixel)) return near;
         return RenderText(key);
     }
@@ -728,12 +773,13 @@ private:
     TextureCache<uint64_t> _sources{SIZE_MAX};
     TextureCache<FaceKey, FaceKeyHash> _faces{SIZE_MAX};
     TextureCache<TextKey, TextKeyHash> _texts{SIZE_MAX};
-    std::unordered_map<FaceKey, uint64_t, FaceKeyHash> _faceRequests;
-    std::unordered_map<TextKey, uint64_t, TextKeyHash> _textRequests;
+    std::unordered_map<FaceKey, Asked, FaceKeyHash> _faceRequests;
+    std::unordered_map<TextKey, Asked, TextKeyHash> _textRequests;
     std::unordered_set<uint64_t> _failedUploads;
     std::vector<DrawItem> _items;
     std::optional<SDL_Rect> _clip;  // of the item being turned into calls
     std::vector<DrawOp> _ops, _lastOps;
+    std::vector<SDL_Rect> _occluders;
     std::vector<std::unique_ptr<TargetImage>> _transients;
     std::vector<Texture*> _spent;  // pictures drawn this frame whose decoded pixels can go
     uint64_t _serial = 0;

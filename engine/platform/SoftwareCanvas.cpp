@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <stdexcept>
 
@@ -16,8 +17,9 @@ using canvas::Modulation;
 
 class CanvasImage final : public TargetImage {
 public:
-    CanvasImage(int w, int h, bool opaque, std::vector<uint32_t> pixels, std::vector<std::pair<int, int>> solid)
-        : TargetImage(w, h, opaque), pixels(std::move(pixels)), solid(std::move(solid)) {}
+    CanvasImage(int w, int h, bool opaque, SDL_Rect solidRect, std::vector<uint32_t> pixels,
+                std::vector<std::pair<int, int>> solid)
+        : TargetImage(w, h, opaque, solidRect), pixels(std::move(pixels)), solid(std::move(solid)) {}
     const uint32_t* Row(int y) const { return pixels.data() + static_cast<size_t>(y) * Width(); }
     std::vector<uint32_t> pixels;
     // Per row, the longest run [first, last) of opaque pixels: copied, not blended.
@@ -41,6 +43,30 @@ std::pair<int, int> SolidRun(const uint32_t* row, int w) {
 
 const CanvasImage& Pixels(const TargetImage& image) { return static_cast<const CanvasImage&>(image); }
 
+// A large rectangle inside the rows' opaque runs: a band grown from the middle row one row at a time, on
+// the side that narrows it less, the widest-by-tallest band met on the way.
+SDL_Rect SolidRectOf(const std::vector<std::pair<int, int>>& runs) {
+    int h = static_cast<int>(runs.size());
+    if (h == 0) return {};
+    int top = h / 2, bottom = top + 1;
+    auto [lo, hi] = runs[static_cast<size_t>(top)];
+    SDL_Rect best{};
+    while (hi > lo) {
+        if (int64_t{hi - lo} * (bottom - top) > int64_t{best.w} * best.h) best = {lo, top, hi - lo, bottom - top};
+        auto narrowed = [&](int row) {
+            auto [f, l] = runs[static_cast<size_t>(row)];
+            return std::min(hi, l) - std::max(lo, f);
+        };
+        constexpr int kNoRow = std::numeric_limits<int>::min();
+        int up = top > 0 ? narrowed(top - 1) : kNoRow, down = bottom < h ? narrowed(bottom) : kNoRow;
+        if (up == kNoRow && down == kNoRow) break;
+        auto [f, l] = up >= down ? runs[static_cast<size_t>(--top)] : runs[static_cast<size_t>(bottom++)];
+        lo = std::max(lo, f);
+        hi = std::min(hi, l);
+    }
+    return best;
+}
+
 // An image of premultiplied pixels, with its opaque runs found.
 std::unique_ptr<CanvasImage> ImageOf(int w, int h, std::vector<uint32_t> pixels) {
     std::vector<std::pair<int, int>> solid(static_cast<size_t>(h));
@@ -49,7 +75,8 @@ std::unique_ptr<CanvasImage> ImageOf(int w, int h, std::vector<uint32_t> pixels)
         solid[static_cast<size_t>(y)] = SolidRun(pixels.data() + static_cast<size_t>(y) * w, w);
         opaque = opaque && solid[static_cast<size_t>(y)] == std::pair{0, w};
     }
-    return std::make_unique<CanvasImage>(w, h, opaque, std::move(pixels), std::move(solid));
+    SDL_Rect solidRect = opaque ? SDL_Rect{0, 0, w, h} : SolidRectOf(solid);
+    return std::make_unique<CanvasImage>(w, h, opaque, solidRect, std::move(pixels), std::move(solid));
 }
 
 // The luminance (Rec. 601 weights) of each pixel in its colour channels: being linear, that of a

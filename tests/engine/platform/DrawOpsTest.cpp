@@ -1,5 +1,5 @@
 // Damage rectangles joined for presenting: every changed pixel stays covered, and what is left could not be
-// joined further.
+// joined further. The part of a region outside some holes: every pixel once, none inside a hole.
 #include "engine/core/Random.h"
 #include "engine/platform/DrawOps.h"
 
@@ -71,6 +71,41 @@ TEST(MergeRects, ManyScatteredChangesAreJoinedWhereTheyLieNotIntoOneBox) {
         EXPECT_TRUE(covered);
     }
     EXPECT_LT(area, 2 * 130 * 40);
+}
+
+// Random holes over a small area, checked pixel by pixel: each pixel outside every hole lies in exactly one
+// rectangle, and no rectangle reaches into a hole or out of the area.
+TEST(Uncovered, GivesEachPixelOutsideTheHolesOnceAndNoneInside) {
+    Random random(5);
+    const SDL_Rect area{10, 20, 40, 30};
+    for (int round = 0; round < 300; ++round) {
+        std::vector<SDL_Rect> holes;
+        int count = random.Range(0, 8);
+        for (int i = 0; i < count; ++i)
+            holes.push_back({random.Range(0, 60), random.Range(10, 60), random.Range(1, 25), random.Range(1, 25)});
+        std::vector<SDL_Rect> parts = Uncovered(area, holes);
+        for (int y = 0; y < 70; ++y) {
+            for (int x = 0; x < 70; ++x) {
+                SDL_Point p{x, y};
+                bool inHole = false;
+                for (const SDL_Rect& h : holes) inHole = inHole || SDL_PointInRect(&p, &h);
+                int times = 0;
+                for (const SDL_Rect& r : parts) times += SDL_PointInRect(&p, &r) ? 1 : 0;
+                int expected = SDL_PointInRect(&p, &area) && !inHole ? 1 : 0;
+                ASSERT_EQ(times, expected) << "round " << round << " at (" << x << ", " << y << ")";
+            }
+        }
+    }
+}
+
+TEST(Uncovered, NoHoleInsideLeavesTheAreaWhole) {
+    const SDL_Rect area{0, 0, 50, 40};
+    for (const std::vector<SDL_Rect>& holes : {std::vector<SDL_Rect>{}, {{60, 0, 10, 10}}, {{-5, 40, 70, 3}}}) {
+        std::vector<SDL_Rect> parts = Uncovered(area, holes);
+        ASSERT_EQ(parts.size(), 1u);
+        EXPECT_TRUE(SDL_RectEquals(&parts[0], &area));
+    }
+    EXPECT_TRUE(Uncovered(area, {{-1, -1, 60, 60}}).empty());
 }
 
 }  // namespace

@@ -209,9 +209,12 @@ TEST(SceneDamage, APulsingTileIsRedrawnOverItsLargestExtentWithoutTrails) {
         ASSERT_TRUE(scene.Same()) << "frame " << frame;
         float s = tile.scale.x;
         if (growing && s < lastScale) {
-            // 48 pixels per unit, a tile one unit wide centred at (135, 240).
-            int half = static_cast<int>(std::ceil(24 * lastScale));
-            SDL_Rect largest{135 - half, 240 - half, 2 * half, 2 * half};
+            // 48 pixels per unit, a tile one unit wide centred at (135, 240), its corner and size rounded to
+            // whole pixels as it is drawn.
+            int size = static_cast<int>(std::lround(48 * lastScale));
+            int x = static_cast<int>(std::lround(135 - 24 * lastScale));
+            int y = static_cast<int>(std::lround(240 - 24 * lastScale));
+            SDL_Rect largest{x, y, size, size};
             bool covered = d.whole;
             for (const RectI& r : d.rects) {
                 SDL_Rect rr{r.x, r.y, r.w, r.h}, inside;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 using namespace pm;
 using namespace pm::test;
@@ -300,6 +301,33 @@ TEST_P(SizeTween, ChangingSizeKeepsNoFaceAndSettledSizeGetsOne) {
 INSTANTIATE_TEST_SUITE_P(Cases, SizeTween, ::testing::Values(false, true),
                          [](const auto& info) { return std::string(info.param ? "Tinted" : "Plain"); });
 
+// A picture drawn at its own size, unflipped and untinted, is drawn from its source: a face of it would be
+// a second copy of the same pixels. Tinted or flipped, it still gets one.
+TEST(SceneRenderer, OnlyAPictureThatDiffersFromItsSourceKeepsAFace) {
+    struct Case {
+        const char* name;
+        bool tinted, flipped;
+        size_t faces;
+    };
+    for (Case c : {Case{"plain", false, false, 0}, Case{"tinted", true, false, 1}, Case{"flipped", false, true, 1}}) {
+        SCOPED_TRACE(c.name);
+        RenderScene scene;
+        Node& tile = scene.world.AddChild("Tile");
+        Sprite& sprite = tile.AddSprite();
+        // Left half red, right half green, 48 pixels: one world unit.
+        sprite.frame.texture = MakeTexture(48, 48, [](int x, int) { return x < 24 ? kRed : kGreen; });
+        sprite.frame.pixelsPerUnit = 48;
+        sprite.flipX = c.flipped;
+        if (c.tinted) sprite.color = {1, 1, 1, 0.5f};
+        for (int frame = 0; frame < 3; ++frame) scene.Draw();
+        EXPECT_EQ(scene.renderer.Stats().faces, c.faces);
+        SDL_Color left = c.flipped ? kGreen : kRed;
+        if (c.tinted) left = {static_cast<Uint8>((255 + 20) / 2), 15, 20, 255};
+        EXPECT_TRUE(ColorNear(scene.Pixel(135 - 20, 240), left, 4));
+        EXPECT_TRUE(ColorNear(scene.Pixel(135 - 30, 240), kBackground));
+    }
+}
+
 // The columns and rows holding pixels other than the background.
 SDL_Rect DrawnExtent(const RenderScene& scene) {
     int left = RenderScene::kWidth, right = -1, top = RenderScene::kHeight, bottom = -1;
@@ -311,8 +339,9 @@ SDL_Rect DrawnExtent(const RenderScene& scene) {
     return {left, top, right - left + 1, bottom - top + 1};
 }
 
-// A number popping out and back: the sizes it passes through once are drawn from the raster it already has,
-// scaled; a size it keeps is rasterised and then draws as a fresh renderer draws it.
+// A number popping out and back: the sizes it passes through (or holds for two frames at the tween's turn)
+// are drawn from the raster it already has, scaled; a size it keeps is rasterised and then draws as a fresh
+// renderer draws it.
 TEST(SceneRenderer, ATextPassingThroughSizesDrawsItsRasterScaledUntilASizeHolds) {
     auto number = [](RenderScene& scene) -> Node& {
         Node& n = scene.ui.AddChild("Number");
@@ -337,7 +366,9 @@ TEST(SceneRenderer, ATextPassingThroughSizesDrawsItsRasterScaledUntilASizeHolds)
         EXPECT_NEAR(drawn.h, base.h * s, 3) << "scale " << s;
     }
     scene.Draw();
-    EXPECT_EQ(scene.renderer.Stats().texts, 2u) << "a size held for a second frame gets its own raster";
+    EXPECT_EQ(scene.renderer.Stats().texts, 1u) << "a tween turning holds a size for two frames";
+    scene.Draw();
+    EXPECT_EQ(scene.renderer.Stats().texts, 2u) << "a size held for a third frame gets its own raster";
 
     RenderScene fresh;
     number(fresh).scale = n.scale;
@@ -345,6 +376,31 @@ TEST(SceneRenderer, ATextPassingThroughSizesDrawsItsRasterScaledUntilASizeHolds)
     for (int y = 0; y < RenderScene::kHeight; ++y)
         for (int x = 0; x < RenderScene::kWidth; ++x)
             ASSERT_TRUE(ColorNear(scene.Pixel(x, y), fresh.Pixel(x, y), 0)) << "at (" << x << ", " << y << ")";
+}
+
+// Numbers popping in together pass through each size of their tween in the same frame: asked for twice in
+// one frame, a size is still passing through, and is drawn from the raster at hand.
+TEST(SceneRenderer, TextsSharingAPassingSizeInOneFrameGetNoRasterOfIt) {
+    RenderScene scene;
+    std::vector<Node*> numbers;
+    for (int i = 0; i < 3; ++i) {
+        Node& n = scene.ui.AddChild("Number");
+        n.position = {-300.f + 300.f * static_cast<float>(i), 0, 0};
+        Text& text = n.AddText();
+        text.text = "8";
+        text.fontSize = 120;
+        numbers.push_back(&n);
+    }
+    scene.Draw();
+    ASSERT_EQ(scene.renderer.Stats().texts, 1u);
+    for (float s : {1.1f, 1.2f, 1.15f}) {
+        for (Node* n : numbers) n->scale = {s, s, 1};
+        scene.Draw();
+        EXPECT_EQ(scene.renderer.Stats().texts, 1u) << "scale " << s;
+    }
+    scene.Draw();
+    scene.Draw();
+    EXPECT_EQ(scene.renderer.Stats().texts, 2u) << "a size held for a third frame gets its own raster";
 }
 
 TEST(SceneRenderer, CachesReleaseWhatIsNoLongerDrawn) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -241,6 +242,44 @@ TEST(SoftwareCanvas, OpaqueAndUnmodulatedFastPathsEqualTheBlendedPath) {
     EXPECT_EQ(frame(plain, true), frame(blended, true));
     EXPECT_EQ(frame(plain, true), frame(turned, true));
     EXPECT_EQ(frame(blended, false), frame(turned, false));
+}
+
+// The solid rectangle an image reports lies inside its opaque pixels, so a copy replaces what is under it
+// there; for a rounded tile it holds most of the tile.
+TEST(SoftwareCanvas, AnImagesSolidRectangleIsOpaqueThroughout) {
+    struct Case {
+        const char* name;
+        int w, h;
+        std::function<SDL_Color(int, int)> paint;
+        double leastShare;  // of the image's area
+    };
+    auto disc = [](int x, int y) {
+        float d = std::hypot(x + 0.5f - 20.f, y + 0.5f - 20.f);
+        return SDL_Color{200, 10, 10, static_cast<Uint8>(std::clamp(20.f - d, 0.f, 1.f) * 255)};
+    };
+    auto rounded = [](int x, int y) {
+        // 60 x 50 with corners of radius 12 and a see-through shadow along the bottom.
+        if (y >= 46) return SDL_Color{0, 0, 0, 90};
+        float cx = std::clamp(x + 0.5f, 12.f, 48.f), cy = std::clamp(y + 0.5f, 12.f, 34.f);
+        bool in = std::hypot(x + 0.5f - cx, y + 0.5f - cy) <= 12.f;
+        return SDL_Color{10, 200, 10, static_cast<Uint8>(in ? 255 : 0)};
+    };
+    for (Case c : {Case{"opaque", 7, 5, [](int, int) { return kRed; }, 1.0},
+                   Case{"disc", 40, 40, disc, 0.45},
+                   Case{"rounded tile", 60, 50, rounded, 0.6},
+                   Case{"see-through", 8, 8, [](int, int) { return SDL_Color{1, 2, 3, 254}; }, 0.0}}) {
+        SCOPED_TRACE(c.name);
+        SoftwareCanvas canvas(4, 4);
+        auto image = canvas.Upload(MakeTexture(c.w, c.h, c.paint)->Surface());
+        SDL_Rect solid = image->SolidRect();
+        for (int y = solid.y; y < solid.y + solid.h; ++y)
+            for (int x = solid.x; x < solid.x + solid.w; ++x) ASSERT_EQ(c.paint(x, y).a, 255) << x << ", " << y;
+        EXPECT_GE(solid.x, 0);
+        EXPECT_GE(solid.y, 0);
+        EXPECT_LE(solid.x + solid.w, c.w);
+        EXPECT_LE(solid.y + solid.h, c.h);
+        EXPECT_GE(double(std::max(0, solid.w)) * std::max(0, solid.h), c.leastShare * c.w * c.h);
+    }
 }
 
 // A turned picture covers exactly the pixels whose centres fall inside it, at any angle: near a quarter turn
