@@ -37,7 +37,7 @@ struct FaceKey {
     RectI rect;
     int w, h;
     bool flipX, flipY;
-    uint32_t tint;  // colour and opacity baked in, RGBA bytes
+    uint32_t tint;  // colour baked in, RGBA bytes (opacity is applied as the face is drawn)
     bool grey = false;
     // Nine-slice borders in source pixels and the face pixels they take; zero for a plain stretch.
     SliceBorder border{};

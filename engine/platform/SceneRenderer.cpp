@@ -447,7 +447,7 @@ private:
             Texture& source = *job.frame->texture;
             RectI r = FrameRect(*job.frame);
             if (r.w == 0 || r.h == 0) return;
-            uint32_t tint = (PackRgba({job.color.r, job.color.g, job.color.b, 1}) & ~0xffu) | alpha;
+            uint32_t tint = PackRgba({job.color.r, job.color.g, job.color.b, 1});
             FaceKey key{source.Id(), r, fw, fh, flipH, flipV, tint, job.grey};
             if (!job.border.IsZero())
                 SliceFace(key, job.border, job.unitsPerPixel * std::abs(sx), job.unitsPerPixel * std::abs(sy));
@@ -459,10 +459,10 @@ private:
                 return;
             }
         }
-        // Faces have their colour baked in.
+        // Faces have their colour baked in, not their opacity: a fading picture keeps one face.
         Rgba shade = job.grey ? Desaturated(job.color) : job.color;
         SDL_Color color{ToByte(shade.r), ToByte(shade.g), ToByte(shade.b), alpha};
-        if (sampler.baked) color = {255, 255, 255, 255};
+        if (sampler.baked) color = {255, 255, 255, alpha};
 
         if (job.fill == FillMethod::Radial360) {
             DrawRadial(job, place, sampler, color, left, top, fw, fh);
@@ -691,12 +691,7 @@ private:
     }
 
     Tex Face(const FaceKey& key, Texture& source) {
-        if (Tex t = _faces.Find(key, _frame)) {
-            // The source stays while faces of it are drawn: made again for the next face, it would be decoded
-            // from its file anew, and held twice while it is converted.
-            _sources.Find(key.texture, _frame);
-            return t;
-        }
+        if (Tex t = _faces.Find(key, _frame)) return t;
         bool settled = Settled(_faceRequests, key, kFaceFrames);
         if (!settled && !key.grey && key.border.IsZero()) return {};
         OwnedTex t = BakeFace(key, source);

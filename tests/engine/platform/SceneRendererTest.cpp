@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -302,14 +303,20 @@ INSTANTIATE_TEST_SUITE_P(Cases, SizeTween, ::testing::Values(false, true),
                          [](const auto& info) { return std::string(info.param ? "Tinted" : "Plain"); });
 
 // A picture drawn at its own size, unflipped and untinted, is drawn from its source: a face of it would be
-// a second copy of the same pixels. Tinted or flipped, it still gets one.
+// a second copy of the same pixels. Its opacity is applied as it is drawn, so fading it keeps no face
+// either; tinted or flipped, it gets one.
 TEST(SceneRenderer, OnlyAPictureThatDiffersFromItsSourceKeepsAFace) {
     struct Case {
         const char* name;
-        bool tinted, flipped;
+        Rgba color;
+        bool flipped;
         size_t faces;
+        SDL_Color left;  // what its left half shows
     };
-    for (Case c : {Case{"plain", false, false, 0}, Case{"tinted", true, false, 1}, Case{"flipped", false, true, 1}}) {
+    const SDL_Color halfRed{static_cast<Uint8>((255 + 20) / 2), 15, 20, 255};
+    for (Case c : {Case{"plain", {1, 1, 1, 1}, false, 0, kRed}, Case{"faded", {1, 1, 1, 0.5f}, false, 0, halfRed},
+                   Case{"tinted", {0.5f, 1, 1, 1}, false, 1, {128, 0, 0, 255}},
+                   Case{"flipped", {1, 1, 1, 1}, true, 1, kGreen}}) {
         SCOPED_TRACE(c.name);
         RenderScene scene;
         Node& tile = scene.world.AddChild("Tile");
@@ -318,14 +325,31 @@ TEST(SceneRenderer, OnlyAPictureThatDiffersFromItsSourceKeepsAFace) {
         sprite.frame.texture = MakeTexture(48, 48, [](int x, int) { return x < 24 ? kRed : kGreen; });
         sprite.frame.pixelsPerUnit = 48;
         sprite.flipX = c.flipped;
-        if (c.tinted) sprite.color = {1, 1, 1, 0.5f};
+        sprite.color = c.color;
         for (int frame = 0; frame < 3; ++frame) scene.Draw();
         EXPECT_EQ(scene.renderer.Stats().faces, c.faces);
-        SDL_Color left = c.flipped ? kGreen : kRed;
-        if (c.tinted) left = {static_cast<Uint8>((255 + 20) / 2), 15, 20, 255};
-        EXPECT_TRUE(ColorNear(scene.Pixel(135 - 20, 240), left, 4));
+        EXPECT_TRUE(ColorNear(scene.Pixel(135 - 20, 240), c.left, 4));
         EXPECT_TRUE(ColorNear(scene.Pixel(135 - 30, 240), kBackground));
     }
+}
+
+// A scaled picture fading out is drawn from one face, its opacity applied as it is drawn, and shows the
+// blend its opacity asks for on every frame.
+TEST(SceneRenderer, AFadingScaledPictureKeepsOneFace) {
+    RenderScene scene;
+    Node& tile = scene.world.AddChild("Tile");
+    tile.scale = {1.5f, 1.5f, 1};
+    Sprite& sprite = tile.AddSprite();
+    sprite.frame.texture = SolidTexture(16, 16, kWhite);
+    sprite.frame.pixelsPerUnit = 16;
+    for (int frame = 0; frame < 10; ++frame) {
+        float a = 1.f - 0.08f * static_cast<float>(frame);
+        sprite.color = {1, 1, 1, a};
+        scene.Draw();
+        auto mix = [&](int bg) { return static_cast<Uint8>(std::lround(255 * a + bg * (1 - a))); };
+        EXPECT_TRUE(ColorNear(scene.Pixel(135, 240), {mix(20), mix(30), mix(40), 255})) << "frame " << frame;
+    }
+    EXPECT_EQ(scene.renderer.Stats().faces, 1u);
 }
 
 // The columns and rows holding pixels other than the background.
