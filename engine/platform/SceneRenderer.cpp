@@ -681,15 +681,15 @@ private:
         if (_target.BakesFaces()) _spent.push_back(&source);
     }
 
-    // The cached face, or a new one when the same face was asked for within the last second (Settled). A
-    // face that keeps changing (a one-off tween, a fade) is not kept: it draws scaled and modulated from the
-    // source, unless grey or sliced, which only a face can show: those get a face for this draw only.
     // A face drawn at the frame's own size, unflipped and untinted, would be a copy of the source's pixels.
     static bool SameAsSource(const FaceKey& key) {
         return key.w == key.rect.w && key.h == key.rect.h && !key.flipX && !key.flipY && key.tint == kNoTint &&
                !key.grey && key.border.IsZero();
     }
 
+    // The cached face, or a new one when the same face was asked for within the last second (Settled). A
+    // face that keeps changing size (a one-off tween) is not kept: it draws scaled and modulated from the
+    // source, unless grey or sliced, which only a face can show: those get a face for this draw only.
     Tex Face(const FaceKey& key, Texture& source) {
         if (Tex t = _faces.Find(key, _frame)) return t;
         bool settled = Settled(_faceRequests, key, kFaceFrames);
