@@ -49,7 +49,7 @@ SDL_Rect SolidRectOf(const std::vector<std::pair<int, int>>& runs) {
     int h = static_cast<int>(runs.size());
     if (h == 0) return {};
     int top = h / 2, bottom = top + 1;
-    auto [lo, hi] = runs[static_cast<size_t>(top)];
+    int lo = runs[static_cast<size_t>(top)].first, hi = runs[static_cast<size_t>(top)].second;
     SDL_Rect best{};
     while (hi > lo) {
         if (int64_t{hi - lo} * (bottom - top) > int64_t{best.w} * best.h) best = {lo, top, hi - lo, bottom - top};
