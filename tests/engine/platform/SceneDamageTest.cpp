@@ -1,5 +1,6 @@
 // Frames that draw only what changed: an unchanged scene draws nothing, every kind of change is seen, and a
 // frame drawn from damage rectangles equals a full redraw pixel for pixel.
+#include "engine/platform/SceneCaches.h"
 #include "engine/platform/SceneRenderer.h"
 #include "engine/tween/LoopType.h"
 #include "engine/tween/Tweener.h"
@@ -162,6 +163,16 @@ INSTANTIATE_TEST_SUITE_P(
         ChangeCase{"Sprite", [](TwinScene&, Board& b) { b.tiles[1]->GetSprite()->frame.texture = RoundTile(48, kRed); }},
         ChangeCase{"Text", [](TwinScene&, Board& b) { b.tiles[2]->Find("Text")->GetText()->text = "16"; }},
         ChangeCase{"TextColour", [](TwinScene&, Board& b) { b.label->GetText()->color = {1, 1, 0, 1}; }},
+        ChangeCase{"Flip", [](TwinScene&, Board& b) { b.tiles[0]->GetSprite()->flipX = true; }},
+        ChangeCase{"Grey", [](TwinScene&, Board& b) { b.tiles[1]->GetSprite()->grey = true; }},
+        ChangeCase{"SpriteSize", [](TwinScene&, Board& b) { b.tiles[2]->GetSprite()->size = {0.8f, 0.8f}; }},
+        ChangeCase{"FontSize", [](TwinScene&, Board& b) { b.label->GetText()->fontSize = 100; }},
+        ChangeCase{"Bold", [](TwinScene&, Board& b) { b.label->GetText()->bold = true; }},
+        ChangeCase{"Outline", [](TwinScene&, Board& b) { b.tiles[0]->Find("Text")->GetText()->outline = 3; }},
+        ChangeCase{"OutlineColour",
+                   [](TwinScene&, Board& b) { b.tiles[1]->Find("Text")->GetText()->outlineColor = {1, 0, 0, 1}; }},
+        ChangeCase{"Align", [](TwinScene&, Board& b) { b.label->GetText()->align = TextAlign::Left; }},
+        ChangeCase{"Pivot", [](TwinScene&, Board& b) { b.label->pivot = {0.4f, 0.5f}; }},
         ChangeCase{"Added",
                    [](TwinScene&, Board& b) {
                        Node& ball = b.tiles[0]->AddChild("Ball");
@@ -174,6 +185,24 @@ INSTANTIATE_TEST_SUITE_P(
             b.tiles[0]->position.x += 0.5f;
         }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A still node's calls are drawn again from the last frame's: the faces and texts they draw must stay cached as
+// long as that goes on (while the sources of faces may go), and a later change draws what a full redraw draws.
+TEST(SceneDamage, AStillSceneKeepsTheImagesItsCallsDraw) {
+    TwinScene scene;
+    Board board(scene);
+    for (int frame = 0; frame < 5; ++frame) scene.Step();
+    SceneRenderer::CacheStats before = scene.damagedRenderer.Stats();
+    ASSERT_GT(before.faces, 0u);
+    ASSERT_GT(before.texts, 0u);
+    for (uint64_t frame = 0; frame < 2 * render::kIdleFrames; ++frame) ASSERT_TRUE(scene.Step().Empty());
+    SceneRenderer::CacheStats after = scene.damagedRenderer.Stats();
+    EXPECT_EQ(after.faces, before.faces);
+    EXPECT_EQ(after.texts, before.texts);
+    board.tiles[1]->position.y += 0.3f;
+    EXPECT_FALSE(scene.Step().Empty());
+    EXPECT_TRUE(scene.Same());
+}
 
 TEST(SceneDamage, AMovedCameraRedrawsTheWholeWorld) {
     TwinScene scene;
