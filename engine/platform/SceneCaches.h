@@ -8,6 +8,7 @@
 #include "engine/scene/Texture.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <list>
@@ -18,8 +19,12 @@
 
 namespace pm::render {
 
-// Cache entries not drawn in this many frames are released.
+// Cache entries not drawn in this many frames are released; small ones drawn in more than one frame (a
+// particle's face, a tile's number) after longer, as they hold little memory and making one again costs
+// about as much as making a large one. A text shown for one frame only (a counter) still goes soon.
 inline constexpr uint64_t kIdleFrames = 90;
+inline constexpr uint64_t kSmallIdleFrames = 600;
+inline constexpr size_t kSmallEntryBytes = 16 * 1024;
 // Face requests are walked for old ones this often: walking every entry each frame costs more than keeping
 // them a few frames longer.
 inline constexpr uint64_t kSweepFrames = 16;
@@ -37,7 +42,7 @@ struct FaceKey {
     RectI rect;
     int w, h;
     bool flipX, flipY;
-    uint32_t tint;  // colour baked in, RGBA bytes (opacity is applied as the face is drawn)
+    uint32_t tint;  // colour baked in (grey faces only), RGBA bytes; opacity is applied as the face is drawn
     bool grey = false;
     // Nine-slice borders in source pixels and the face pixels they take; zero for a plain stretch.
     SliceBorder border{};
@@ -110,8 +115,11 @@ public:
         auto it = _entries.find(key);
         if (it == _entries.end()) return {};
         Entry& e = it->second;
+        // Spliced to the front of either list, so both stay in the order their entries were drawn.
+        bool lasting = e.lasting || (frame != e.lastUsed && e.bytes <= kSmallEntryBytes);
+        _byUse[lasting].splice(_byUse[lasting].begin(), _byUse[e.lasting], e.use);
+        e.lasting = lasting;
         e.lastUsed = frame;
-        _byUse.splice(_byUse.begin(), _byUse, e.use);
         return e.tex.Get();
     }
 
@@ -120,13 +128,13 @@ public:
         Tex shown = tex.Get();
         auto [it, fresh] = _entries.try_emplace(key);
         Entry& e = it->second;
-        if (fresh) {
-            _byUse.push_front(&it->first);
-            e.use = _byUse.begin();
-        } else {
+        if (!fresh) {
             _bytes -= e.bytes;
-            _byUse.splice(_byUse.begin(), _byUse, e.use);
+            _byUse[e.lasting].erase(e.use);
         }
+        e.lasting = false;
+        _byUse[false].push_front(&it->first);
+        e.use = _byUse[false].begin();
         e.tex = std::move(tex);
         e.bytes = bytes;
         e.lastUsed = frame;
@@ -136,19 +144,21 @@ public:
 
     // Drops idle entries, then the least recently drawn ones (never this frame's) while over budget.
     void Sweep(uint64_t frame) {
-        while (!_byUse.empty()) {
-            auto it = _entries.find(*_byUse.back());
-            uint64_t used = it->second.lastUsed;
-            if (used + kIdleFrames >= frame && (_bytes <= _budget || used >= frame)) return;
-            _bytes -= it->second.bytes;
-            _byUse.pop_back();
-            _entries.erase(it);
+        for (bool lasting : {false, true}) {
+            uint64_t idle = lasting ? kSmallIdleFrames : kIdleFrames;
+            while (!_byUse[lasting].empty() && Oldest(lasting).lastUsed + idle < frame) DropOldest(lasting);
+        }
+        while (_bytes > _budget) {
+            bool lasting = _byUse[false].empty() ||
+                           (!_byUse[true].empty() && Oldest(true).lastUsed < Oldest(false).lastUsed);
+            if (_byUse[lasting].empty() || Oldest(lasting).lastUsed >= frame) return;
+            DropOldest(lasting);
         }
     }
 
     void Clear() {
         _entries.clear();
-        _byUse.clear();
+        for (UseOrder& order : _byUse) order.clear();
         _bytes = 0;
     }
 
@@ -164,11 +174,21 @@ private:
         OwnedTex tex;
         size_t bytes = 0;
         uint64_t lastUsed = 0;
-        typename UseOrder::iterator use;  // its place in _byUse
+        bool lasting = false;  // small and drawn in more than one frame: kept idle for longer
+        typename UseOrder::iterator use;  // its place in _byUse[lasting]
     };
 
+    Entry& Oldest(bool lasting) { return _entries.find(*_byUse[lasting].back())->second; }
+
+    void DropOldest(bool lasting) {
+        auto it = _entries.find(*_byUse[lasting].back());
+        _bytes -= it->second.bytes;
+        _byUse[lasting].pop_back();
+        _entries.erase(it);
+    }
+
     std::unordered_map<Key, Entry, Hash> _entries;
-    UseOrder _byUse;  // most recently drawn first
+    std::array<UseOrder, 2> _byUse;  // the other entries and the lasting ones, each most recently drawn first
     size_t _bytes = 0;
     size_t _budget;
 };

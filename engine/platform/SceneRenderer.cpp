@@ -447,7 +447,9 @@ private:
             Texture& source = *job.frame->texture;
             RectI r = FrameRect(*job.frame);
             if (r.w == 0 || r.h == 0) return;
-            uint32_t tint = PackRgba({job.color.r, job.color.g, job.color.b, 1});
+            // Only a grey face holds its colour, which the greying follows; any other face is modulated as it is
+            // drawn, so pictures in many colours (particles) share their faces.
+            uint32_t tint = job.grey ? PackRgba({job.color.r, job.color.g, job.color.b, 1}) : kNoTint;
             FaceKey key{source.Id(), r, fw, fh, flipH, flipV, tint, job.grey};
             if (!job.border.IsZero())
                 SliceFace(key, job.border, job.unitsPerPixel * std::abs(sx), job.unitsPerPixel * std::abs(sy));
@@ -459,10 +461,10 @@ private:
                 return;
             }
         }
-        // Faces have their colour baked in, not their opacity: a fading picture keeps one face.
+        // No face holds its opacity: a fading picture keeps one face.
         Rgba shade = job.grey ? Desaturated(job.color) : job.color;
         SDL_Color color{ToByte(shade.r), ToByte(shade.g), ToByte(shade.b), alpha};
-        if (sampler.baked) color = {255, 255, 255, alpha};
+        if (sampler.baked && job.grey) color = {255, 255, 255, alpha};
 
         if (job.fill == FillMethod::Radial360) {
             DrawRadial(job, place, sampler, color, left, top, fw, fh);
@@ -531,7 +533,7 @@ private:
         Emit(std::move(op));
     }
 
-    // Where a drawn image's pixels come from: a face (flips and tint baked in), the uploaded source, or nothing.
+    // Where a drawn image's pixels come from: a face (flips baked in), the uploaded source, or nothing.
     struct Sampler {
         Tex tex;
         SDL_Rect full;  // the whole image inside the texture

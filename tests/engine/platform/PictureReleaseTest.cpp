@@ -210,24 +210,49 @@ TEST(TextureCache, OverBudgetDropsTheLeastRecentlyDrawnButNeverThisFramesEntries
     EXPECT_TRUE(cache.Find(3, 6));
 }
 
+// Entries drawn in one frame only, and large ones, go after kIdleFrames; small ones drawn in more than one
+// frame after kSmallIdleFrames.
 TEST(TextureCache, AnIdleEntryGoesAtTheFirstSweepPastItsIdleTime) {
+    struct Case {
+        const char* name;
+        int side;         // of the square image
+        bool drawnAgain;  // in a later frame than the one it was made in
+        uint64_t idle;
+    };
+    for (Case c : {Case{"small, drawn once", 4, false, kIdleFrames}, Case{"small, drawn again", 4, true, kSmallIdleFrames},
+                   Case{"large, drawn again", 128, true, kIdleFrames}}) {
+        SCOPED_TRACE(c.name);
+        auto image = [&] { return OwnedTex{std::make_unique<TargetImage>(c.side, c.side, true), 1}; };
+        TextureCache<int> cache(SIZE_MAX);
+        cache.Insert(1, image(), 1);
+        cache.Insert(2, image(), 3);
+        if (c.drawnAgain) cache.Find(2, 5);
+        uint64_t last = c.drawnAgain ? 5 : 3;
+        cache.Sweep(last + c.idle);
+        EXPECT_EQ(cache.Count(), 1u) << "only entry 1, idle even longer, has gone";
+        cache.Sweep(last + c.idle + 1);
+        EXPECT_EQ(cache.Count(), 0u);
+        EXPECT_EQ(cache.Bytes(), 0u);
+    }
+}
+
+// Over budget, the least recently drawn entry goes first, whichever list holds it.
+TEST(TextureCache, OverBudgetTheLeastRecentlyDrawnGoesFirstAmongBothKinds) {
     auto image = [] { return OwnedTex{std::make_unique<TargetImage>(4, 4, true), 1}; };  // 64 bytes
     TextureCache<int> cache(SIZE_MAX);
     cache.Insert(1, image(), 1);
+    cache.Find(1, 2);  // lasting now
     cache.Insert(2, image(), 3);
-    cache.Insert(3, image(), 5);
-    cache.Find(1, 7);
-    // 2 was last drawn in frame 3, 3 in frame 5, 1 in frame 7.
-    cache.Sweep(3 + kIdleFrames);
-    EXPECT_EQ(cache.Count(), 3u);
-    cache.Sweep(4 + kIdleFrames);
-    EXPECT_FALSE(cache.Find(2, 4 + kIdleFrames));
+    cache.Insert(3, image(), 4);
+    cache.Find(3, 5);  // lasting, and the most recent
+    cache.SetBudget(128);
+    cache.Sweep(6);
+    EXPECT_FALSE(cache.Find(1, 6));
     EXPECT_EQ(cache.Count(), 2u);
-    EXPECT_EQ(cache.Bytes(), 128u);
-    cache.Sweep(7 + kIdleFrames);
-    EXPECT_FALSE(cache.Find(3, 7 + kIdleFrames));
-    EXPECT_TRUE(cache.Find(1, 7 + kIdleFrames));
-    EXPECT_EQ(cache.Bytes(), 64u);
+    cache.SetBudget(64);
+    cache.Sweep(7);
+    EXPECT_FALSE(cache.Find(2, 7));
+    EXPECT_TRUE(cache.Find(3, 7));
 }
 
 TEST(TextureCache, ReplacingAnEntryCountsOnlyTheNewPixels) {

@@ -1,3 +1,4 @@
+#include "engine/platform/SceneCaches.h"
 #include "engine/platform/SceneRenderer.h"
 
 #include "tests/engine/platform/RenderFixture.h"
@@ -302,9 +303,9 @@ TEST_P(SizeTween, ChangingSizeKeepsNoFaceAndSettledSizeGetsOne) {
 INSTANTIATE_TEST_SUITE_P(Cases, SizeTween, ::testing::Values(false, true),
                          [](const auto& info) { return std::string(info.param ? "Tinted" : "Plain"); });
 
-// A picture drawn at its own size, unflipped and untinted, is drawn from its source: a face of it would be
-// a second copy of the same pixels. Its opacity is applied as it is drawn, so fading it keeps no face
-// either; tinted or flipped, it gets one.
+// A picture drawn at its own size and unflipped is drawn from its source: a face of it would be a second
+// copy of the same pixels. Its colour and opacity are applied as it is drawn, so tinting or fading it keeps
+// no face either; flipped, it gets one.
 TEST(SceneRenderer, OnlyAPictureThatDiffersFromItsSourceKeepsAFace) {
     struct Case {
         const char* name;
@@ -315,7 +316,7 @@ TEST(SceneRenderer, OnlyAPictureThatDiffersFromItsSourceKeepsAFace) {
     };
     const SDL_Color halfRed{static_cast<Uint8>((255 + 20) / 2), 15, 20, 255};
     for (Case c : {Case{"plain", {1, 1, 1, 1}, false, 0, kRed}, Case{"faded", {1, 1, 1, 0.5f}, false, 0, halfRed},
-                   Case{"tinted", {0.5f, 1, 1, 1}, false, 1, {128, 0, 0, 255}},
+                   Case{"tinted", {0.5f, 1, 1, 1}, false, 0, {128, 0, 0, 255}},
                    Case{"flipped", {1, 1, 1, 1}, true, 1, kGreen}}) {
         SCOPED_TRACE(c.name);
         RenderScene scene;
@@ -330,6 +331,29 @@ TEST(SceneRenderer, OnlyAPictureThatDiffersFromItsSourceKeepsAFace) {
         EXPECT_EQ(scene.renderer.Stats().faces, c.faces);
         EXPECT_TRUE(ColorNear(scene.Pixel(135 - 20, 240), c.left, 4));
         EXPECT_TRUE(ColorNear(scene.Pixel(135 - 30, 240), kBackground));
+    }
+}
+
+// Pictures of one source at one size in different colours (a burst of particles) are drawn from one face,
+// each modulated by its own colour.
+TEST(SceneRenderer, PicturesInManyColoursShareAFace) {
+    RenderScene scene;
+    const Rgba colours[] = {{1, 0, 0, 1}, {0, 1, 0, 1}, {0, 0, 1, 1}};
+    auto white = SolidTexture(96, 96, {255, 255, 255, 255});
+    for (int i = 0; i < 3; ++i) {
+        Node& spark = scene.world.AddChild("Spark" + std::to_string(i));
+        spark.position = {static_cast<float>(i - 1) * 1.5f, 0, 0};
+        Sprite& sprite = spark.AddSprite();
+        sprite.frame.texture = white;
+        sprite.frame.pixelsPerUnit = 96;  // drawn at half its size: one unit is 48 pixels
+        sprite.color = colours[i];
+    }
+    for (int frame = 0; frame < 3; ++frame) scene.Draw();
+    EXPECT_EQ(scene.renderer.Stats().faces, 1u);
+    const SDL_Color expected[] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(ColorNear(scene.Pixel(135 + (i - 1) * 72, 240), expected[i], 2));
     }
 }
 
@@ -442,7 +466,8 @@ TEST(SceneRenderer, CachesReleaseWhatIsNoLongerDrawn) {
     EXPECT_LT(most, 200u);
     label.Destroy();
     tile.Destroy();
-    for (int frame = 0; frame < 200; ++frame) scene.Draw();
+    // The tile's small face and source were drawn in many frames, so they are kept idle the longest.
+    for (uint64_t frame = 0; frame <= render::kSmallIdleFrames; ++frame) scene.Draw();
     SceneRenderer::CacheStats stats = scene.renderer.Stats();
     EXPECT_EQ(stats.texts, 0u);
     EXPECT_EQ(stats.faces, 0u);
