@@ -186,8 +186,9 @@ INSTANTIATE_TEST_SUITE_P(
         }}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A still node's calls are drawn again from the last frame's: the faces and texts they draw must stay cached as
-// long as that goes on (while the sources of faces may go), and a later change draws what a full redraw draws.
+// A still scene draws from the same faces and texts frame after frame, longer than any entry is kept idle:
+// none of them goes while it is drawn (the sources of faces may), and a later change draws what a full
+// redraw draws.
 TEST(SceneDamage, AStillSceneKeepsTheImagesItsCallsDraw) {
     TwinScene scene;
     Board board(scene);
@@ -195,7 +196,8 @@ TEST(SceneDamage, AStillSceneKeepsTheImagesItsCallsDraw) {
     SceneRenderer::CacheStats before = scene.damagedRenderer.Stats();
     ASSERT_GT(before.faces, 0u);
     ASSERT_GT(before.texts, 0u);
-    for (uint64_t frame = 0; frame < 2 * render::kIdleFrames; ++frame) ASSERT_TRUE(scene.Step().Empty());
+    for (uint64_t frame = 0; frame < render::kSmallIdleFrames + render::kIdleFrames; ++frame)
+        ASSERT_TRUE(scene.Step().Empty());
     SceneRenderer::CacheStats after = scene.damagedRenderer.Stats();
     EXPECT_EQ(after.faces, before.faces);
     EXPECT_EQ(after.texts, before.texts);
