@@ -35,6 +35,9 @@ public:
     virtual bool TakeLostFrame() = 0;
     // A short vibration, where there is a motor to run it.
     virtual void Rumble(int milliseconds) = 0;
+    // Called before anything is drawn into Target(): waits, where showing a frame goes on after Present
+    // returns, until the target's pixels may change.
+    virtual void PrepareTarget() {}
     // Shows what this frame drew (headless: keeps it for a screenshot).
     virtual void Present(const SceneRenderer::Damage& damage) = 0;
     // Writes the last drawn frame as a PNG; throws std::runtime_error with the reason on failure.

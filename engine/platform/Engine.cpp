@@ -172,6 +172,7 @@ bool Engine::Draw() {
     SceneRenderer::Target target = _lostFrame                ? SceneRenderer::Target::Unknown
                                    : _backend->KeepsFrame() ? SceneRenderer::Target::Kept
                                                             : SceneRenderer::Target::Discarded;
+    _backend->PrepareTarget();
     const SceneRenderer::Damage& damage = _renderer->Render(*_world, *_camera, *_ui, *_uiCamera, _clearColor, target);
     _lostFrame = false;
     if (damage.Empty()) return false;
@@ -195,6 +196,7 @@ void Engine::CancelPendingWork() {
 bool Engine::Screenshot(const std::filesystem::path& file, std::string* error) {
     // Read back before presenting: after a present the window's back buffer is undefined.
     auto target = _backend->KeepsFrame() && !_lostFrame ? SceneRenderer::Target::Kept : SceneRenderer::Target::Unknown;
+    _backend->PrepareTarget();
     const SceneRenderer::Damage& damage = _renderer->Render(*_world, *_camera, *_ui, *_uiCamera, _clearColor, target);
     _lostFrame = false;
     bool ok = true;

@@ -40,11 +40,14 @@ SdlBackend::SdlBackend(const std::string& title, int width, int height, Renderer
         // Left to itself SDL would back the window surface with an OpenGL texture: the driver we avoid.
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         SDL_GetWindowSizeInPixels(_window, &_width, &_height);
+        _frame = X11Frame::For(_window, _width, _height);
         BindSurface();
     }
     // Desktop SDL starts with text events on; they stay off until a text field takes the keyboard.
     SDL_StopTextInput();
-    Log::Info("renderer: {} ({})", _choice.gpu ? "SDL accelerated" : "software into the window surface",
+    Log::Info("renderer: {} ({})",
+              _choice.gpu ? "SDL accelerated" : _frame ? "software into memory shared with the X server"
+                                                       : "software into the window surface",
               _choice.reason);
 }
 
@@ -74,6 +77,7 @@ DrawTarget& SdlBackend::Target() {
 
 SdlBackend::~SdlBackend() {
     _canvas.reset();
+    _frame.reset();
     _gpu.reset();
     if (_renderer) SDL_DestroyRenderer(_renderer);
     if (_window) SDL_DestroyWindow(_window);
@@ -178,6 +182,11 @@ bool SdlBackend::TakeLostFrame() { return std::exchange(_lostFrame, false); }
 void SdlBackend::BindSurface() {
     _lostFrame = true;
     _surfaceStale = false;
+    // The shared frame keeps the canvas's size whatever the window's: the server clips what falls outside.
+    if (_frame) {
+        if (!_canvas) _canvas = std::make_unique<SoftwareCanvas>(_frame->Pixels(), _width, _height, _frame->Pitch());
+        return;
+    }
     _surface = SDL_GetWindowSurface(_window);
     if (!_surface) Log::Error("cannot get the window surface: {}", SDL_GetError());
     uint32_t format = _surface ? _surface->format->format : uint32_t{SDL_PIXELFORMAT_UNKNOWN};
@@ -194,9 +203,23 @@ void SdlBackend::BindSurface() {
     }
 }
 
+void SdlBackend::PrepareTarget() {
+    if (_frame) _frame->AwaitRead();
+}
+
 void SdlBackend::Present(const SceneRenderer::Damage& damage) {
     if (!_canvas) {
         SDL_RenderPresent(_renderer);
+        return;
+    }
+    if (_frame) {
+        std::vector<SDL_Rect> rects;
+        if (damage.whole) {
+            rects.push_back({0, 0, _width, _height});
+        } else {
+            for (const RectI& r : damage.rects) rects.push_back({r.x, r.y, r.w, r.h});
+        }
+        _frame->Put(rects);
         return;
     }
     if (!_surface) {
