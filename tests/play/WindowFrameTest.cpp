@@ -65,7 +65,11 @@ TEST(WindowFrame, TheServerShowsWhatTheCanvasDrew) {
     VirtualDisplay display(dir.Path() / "xvfb.log");
     setenv("DISPLAY", display.Name().c_str(), 1);
     unsetenv("SDL_VIDEODRIVER");
-
+    // As the game starts SDL: without a session bus, which SDL would otherwise keep open to the end.
+    setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+    struct QuitSdl {
+        ~QuitSdl() { SDL_Quit(); }
+    } quitSdl;
     SdlBackend backend("frame test", kWidth, kHeight, RendererMode::Software);
     ASSERT_TRUE(backend.SharesFrameWithServer()) << "Xvfb shares memory with a local client";
     ASSERT_TRUE(backend.KeepsFrame());
