@@ -123,7 +123,7 @@ Node* AutoPlayer::PanelAnswer() {
     // A test advert sits above everything: close it once its video is over.
     if (Node* advert = open("TestAdvert")) {
         Node* close = advert->Find("Close");
-        if (close && close->activeSelf) return close;
+        if (close && close->ActiveSelf()) return close;
         _panelBusy = true;
         return nullptr;
     }
@@ -167,7 +167,7 @@ Node* AutoPlayer::RewardPanelAnswer(Node& ui) {
     _submitted = false;
     if (Node* collect = open("UIRdmCollect")) {
         Node* free = collect->Find("Card/FreeState");
-        if (free && free->activeSelf) return free->Find("BtnFree");
+        if (free && free->ActiveSelf()) return free->Find("BtnFree");
         if (!_askedVideo) {
             _onAnswer = [this] { _askedVideo = true; };
             return collect->Find("Card/AdState/BtnAd");
@@ -205,7 +205,7 @@ Node* AutoPlayer::RewardPanelAnswer(Node& ui) {
         if (CashoutCurrency() == panel.WalletCurrency()) {
             float cash = RdmNS::RdmApi::GetCash(panel.WalletCurrency());
             for (const auto& row : panel.Rows())
-                if (row->Root().activeSelf && row->State() == EWalletRowState::Normal && row->Data().value <= cash)
+                if (row->Root().ActiveSelf() && row->State() == EWalletRowState::Normal && row->Data().value <= cash)
                     return &row->BtnRedeem().Root();
         }
         // A visit that found nothing to cash out counts, so the bot never shuttles in and out for ever.

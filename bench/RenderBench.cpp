@@ -59,17 +59,17 @@ struct Board {
           camera(w, h),
           uiCamera(w, h) {
         camera.orthographicSize = 9;
-        ui.size = uiCamera.CanvasSize();
+        ui.SetSize(uiCamera.CanvasSize());
         auto texture = RoundedTile();
         for (int i = 0; i < kColumns * kRows; ++i) {
             Node& tile = world.AddChild("Node");
-            tile.position = {(i % kColumns - (kColumns - 1) / 2.f) * kCell, (i / kColumns - (kRows - 1) / 2.f) * kCell,
-                             0};
+            tile.SetPosition(
+                {(i % kColumns - (kColumns - 1) / 2.f) * kCell, (i / kColumns - (kRows - 1) / 2.f) * kCell, 0});
             Sprite& sprite = tile.AddSprite();
             sprite.frame.texture = texture;
             sprite.frame.pixelsPerUnit = kTilePixels / 1.7f;
             Node& number = tile.AddChild("Text");
-            number.scale = {0.1f, 0.1f, 1};
+            number.SetScale({0.1f, 0.1f, 1});
             Text& text = number.AddText();
             text.text = std::to_string(2 << (i % 11));
             text.fontSize = text.text.size() < 3 ? 8.f : 5.f;
@@ -98,7 +98,7 @@ void BM_RenderPulsingBoard(benchmark::State& state) {
     int frame = 0;
     for (auto _ : state) {
         float s = 1.f + 0.02f * static_cast<float>(frame++ % 10);
-        for (Node* tile : board.tiles) tile->scale = {s, s, 1};
+        for (Node* tile : board.tiles) tile->SetScale({s, s, 1});
         board.Draw();
     }
 }
@@ -111,7 +111,7 @@ void BM_RenderFadingBoard(benchmark::State& state) {
     CanvasGroup& group = board.world.AddCanvasGroup();
     int frame = 0;
     for (auto _ : state) {
-        group.alpha = 0.5f + 0.05f * static_cast<float>(frame++ % 10);
+        group.SetAlpha(0.5f + 0.05f * static_cast<float>(frame++ % 10));
         board.Draw();
     }
 }
@@ -130,7 +130,7 @@ void BM_RenderHintDamage(benchmark::State& state) {
     int frame = 0;
     for (auto _ : state) {
         float s = 1.f + 0.02f * static_cast<float>(frame++ % 10);
-        for (int i : {11, 12, 16, 17}) board.tiles[static_cast<size_t>(i)]->scale = {s, s, 1};
+        for (int i : {11, 12, 16, 17}) board.tiles[static_cast<size_t>(i)]->SetScale({s, s, 1});
         board.Draw(SceneRenderer::Target::Kept);
     }
 }
@@ -144,8 +144,8 @@ void BM_RenderFadingText(benchmark::State& state) {
     CanvasGroup& group = tip.AddCanvasGroup();
     for (int i = 0; i < 8; ++i) {
         Node& line = tip.AddChild("Line");
-        line.size = {1000, 120};
-        line.position = {0, 400.f - 110.f * static_cast<float>(i), 0};
+        line.SetSize({1000, 120});
+        line.SetPosition({0, 400.f - 110.f * static_cast<float>(i), 0});
         Text& text = line.AddText();
         text.text = "No moves left: shuffle the board or start again " + std::to_string(i);
         text.fontSize = 56;
@@ -153,7 +153,7 @@ void BM_RenderFadingText(benchmark::State& state) {
     }
     int frame = 0;
     for (auto _ : state) {
-        group.alpha = 0.3f + 0.05f * static_cast<float>(frame++ % 14);
+        group.SetAlpha(0.3f + 0.05f * static_cast<float>(frame++ % 14));
         board.Draw();
     }
 }

@@ -78,7 +78,7 @@ std::string CoveringKey(const std::string& key, PixelSize box) {
 }
 
 void CollectShown(const Node& node, std::unordered_set<const Texture*>& shown) {
-    if (!node.activeSelf) return;
+    if (!node.ActiveSelf()) return;
     if (const Sprite* s = node.GetSprite(); s && s->frame) shown.insert(s->frame.texture.get());
     if (const FilledImage* f = node.GetFilledImage(); f && f->frame) shown.insert(f->frame.texture.get());
     for (const auto& child : node.Children()) CollectShown(*child, shown);
@@ -260,14 +260,14 @@ SpriteFrame AssetLoader::ResolveSprite(const json& desc) {
 }
 
 void AssetLoader::ApplyDescription(Node& node, const json& d) {
-    node.position = ToVec3(d.value("position", json()), node.position);
-    node.scale = ToVec3(d.value("scale", json()), node.scale);
-    node.rotation = ToVec3(d.value("rotation", json()), node.rotation);
-    node.size = ToVec2(d.value("size", json()), node.size);
-    node.anchor = ToVec2(d.value("anchor", json()), node.anchor);
-    node.pivot = ToVec2(d.value("pivot", json()), node.pivot);
-    node.activeSelf = d.value("active", true);
-    if (d.contains("sortingOrder")) node.sortingOrder = d["sortingOrder"].get<int>();
+    node.SetPosition(ToVec3(d.value("position", json()), node.Position()));
+    node.SetScale(ToVec3(d.value("scale", json()), node.Scale()));
+    node.SetRotation(ToVec3(d.value("rotation", json()), node.Rotation()));
+    node.SetSize(ToVec2(d.value("size", json()), node.Size()));
+    node.SetAnchor(ToVec2(d.value("anchor", json()), node.Anchor()));
+    node.SetPivot(ToVec2(d.value("pivot", json()), node.Pivot()));
+    node.SetActive(d.value("active", true));
+    if (d.contains("sortingOrder")) node.SetSortingOrder(d["sortingOrder"].get<int>());
     if (d.contains("sprite")) {
         const json& s = d["sprite"];
         Sprite& sprite = node.AddSprite();
@@ -304,7 +304,7 @@ void AssetLoader::ApplyDescription(Node& node, const json& d) {
     }
     if (d.contains("group")) {
         CanvasGroup& g = node.AddCanvasGroup();
-        g.alpha = d["group"].value("alpha", 1.f);
+        g.SetAlpha(d["group"].value("alpha", 1.f));
         g.interactable = d["group"].value("interactable", true);
         g.blocksRaycasts = d["group"].value("blocksRaycasts", true);
     }

@@ -294,8 +294,8 @@ private:
         float t = p.age / p.life;
         float size = std::max(0.f, p.size * Stepped(_settings.sizeOverLife.At(t)));
         Vec2 at = _settings.worldSpace ? toLocal.Apply(p.position) : p.position;
-        p.view->position = {at.x, at.y, 0};
-        p.view->rotation.z = p.angle;
+        p.view->SetPosition({at.x, at.y, 0});
+        p.view->SetRotation({p.view->Rotation().x, p.view->Rotation().y, p.angle});
         Sprite& sprite = *p.view->GetSprite();
         sprite.size = {size, size * AspectOf(sprite.frame)};
         Rgba c = _lifetimeColor ? *_lifetimeColor : p.color;

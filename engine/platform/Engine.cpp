@@ -72,7 +72,7 @@ Engine::Engine(const EngineOptions& options)
     _ui = std::make_unique<Node>("UI");
     _camera = std::make_unique<GameCamera>(_backend->Width(), _backend->Height());
     _uiCamera = std::make_unique<UICamera>(_backend->Width(), _backend->Height());
-    _ui->size = _uiCamera->CanvasSize();
+    _ui->SetSize(_uiCamera->CanvasSize());
     _roots = std::make_unique<SceneRoots>(SceneRoots{*_world, *_ui, *_camera, *_uiCamera});
     _vibration = std::make_unique<Vibration>([this](int milliseconds) { _backend->Rumble(milliseconds); });
     _uiInput = std::make_unique<UiInput>(*_ui, *_uiCamera);

@@ -45,7 +45,7 @@ RectI FrameRect(const SpriteFrame& f) {
 
 Vec2 DrawSize(Vec2 own, const Node& node, const SpriteFrame& frame, bool ui) {
     if (NonZero(own)) return own;
-    if (ui && NonZero(node.size)) return node.size;
+    if (ui && NonZero(node.Size())) return node.Size();
     if (!frame) return {0, 0};
     RectI r = FrameRect(frame);
     if (ui) return {static_cast<float>(r.w), static_cast<float>(r.h)};
@@ -53,8 +53,8 @@ Vec2 DrawSize(Vec2 own, const Node& node, const SpriteFrame& frame, bool ui) {
 }
 
 SDL_Rect ScreenRect(const Node& node, const Affine& world, const Space& space) {
-    float x0 = -node.pivot.x * node.size.x, x1 = x0 + node.size.x;
-    float y0 = -node.pivot.y * node.size.y, y1 = y0 + node.size.y;
+    float x0 = -node.Pivot().x * node.Size().x, x1 = x0 + node.Size().x;
+    float y0 = -node.Pivot().y * node.Size().y, y1 = y0 + node.Size().y;
     float left = INFINITY, right = -INFINITY, top = INFINITY, bottom = -INFINITY;
     for (Vec2 corner : {Vec2{x0, y0}, Vec2{x1, y0}, Vec2{x0, y1}, Vec2{x1, y1}}) {
         Vec2 p = world.Apply(corner);

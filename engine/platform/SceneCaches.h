@@ -87,18 +87,18 @@ struct TextKeyHash {
 };
 
 // An uploaded image and the serial of the pixels it was made with: an image made later at the same
-// address gets a new serial, so frames compare by what they show.
+// address gets a new serial, so frames compare by what they show. Calls kept from frame to frame share it
+// with the cache, so that it outlives its entry while they show it.
 struct Tex {
-    const TargetImage* image = nullptr;
+    std::shared_ptr<const TargetImage> image;
     uint64_t serial = 0;
     explicit operator bool() const { return image != nullptr; }
 };
 
-// An uploaded image with its serial, owned.
 struct OwnedTex {
-    std::unique_ptr<TargetImage> image;
+    std::shared_ptr<TargetImage> image;
     uint64_t serial = 0;
-    Tex Get() const { return {image.get(), serial}; }
+    Tex Get() const { return {image, serial}; }
 };
 
 // Uploaded images by key, kept in the order they were last drawn in, so that releasing idle or surplus
@@ -142,17 +142,18 @@ public:
         return shown;
     }
 
-    // Drops idle entries, then the least recently drawn ones (never this frame's) while over budget.
+    // Drops idle entries, then the least recently drawn ones (never this frame's) while over budget. An
+    // entry that kept calls still show counts as drawn now.
     void Sweep(uint64_t frame) {
         for (bool lasting : {false, true}) {
             uint64_t idle = lasting ? kSmallIdleFrames : kIdleFrames;
-            while (!_byUse[lasting].empty() && Oldest(lasting).lastUsed + idle < frame) DropOldest(lasting);
+            while (!_byUse[lasting].empty() && Oldest(lasting).lastUsed + idle < frame) DropOrKeepOldest(lasting, frame);
         }
         while (_bytes > _budget) {
             bool lasting = _byUse[false].empty() ||
                            (!_byUse[true].empty() && Oldest(true).lastUsed < Oldest(false).lastUsed);
             if (_byUse[lasting].empty() || Oldest(lasting).lastUsed >= frame) return;
-            DropOldest(lasting);
+            DropOrKeepOldest(lasting, frame);
         }
     }
 
@@ -180,8 +181,13 @@ private:
 
     Entry& Oldest(bool lasting) { return _entries.find(*_byUse[lasting].back())->second; }
 
-    void DropOldest(bool lasting) {
-        auto it = _entries.find(*_byUse[lasting].back());
+    void DropOrKeepOldest(bool lasting, uint64_t frame) {
+        const Key& key = *_byUse[lasting].back();
+        auto it = _entries.find(key);
+        if (it->second.tex.image.use_count() > 1) {
+            Find(key, frame);
+            return;
+        }
         _bytes -= it->second.bytes;
         _byUse[lasting].pop_back();
         _entries.erase(it);

@@ -16,6 +16,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -41,18 +42,69 @@ constexpr size_t kTextScreens = 2;
 constexpr int kMaxTextPixels = 512;
 constexpr int kMaxFacePixels = 8192;
 
+using Calls = std::vector<const DrawOp*>;
+
 // When an entry was last asked for, and in how many frames lately.
 struct Asked {
     uint64_t last;
     int frames;
 };
 
-struct DrawItem {
-    const Node* node;
+// Where a node draws: what its calls were made for besides its own fields.
+struct Context {
     Affine world;
     float alpha;
-    std::pair<int, int> order;  // (has a sorting order, the order)
+    std::pair<int, int> order;     // (has a sorting order, the order)
     std::optional<SDL_Rect> clip;  // screen pixels, inside scroll views
+};
+
+bool SameContext(const Context& a, const Context& b) {
+    return a.world == b.world && a.alpha == b.alpha && a.order == b.order && SameClip(a.clip, b.clip);
+}
+
+// A drawn node: its calls and what they were made from. It stays where it is while frames keep it.
+struct Drawn {
+    // What a kept node's check reads comes first.
+    bool final = true;  // made from kept images only: the same components make the same calls
+    const Sprite* liveSprite = nullptr;
+    const FilledImage* liveImage = nullptr;
+    const Text* liveText = nullptr;
+    std::optional<Sprite> sprite;  // the components as they were drawn
+    std::optional<Text> text;
+    std::optional<FilledImage> image;
+    std::vector<DrawOp> ops;
+    Context ctx;
+    const Node* node = nullptr;
+    uint64_t nodeId = 0;
+    Vec2 size, pivot;
+    // The images its calls draw, alive while they are shown.
+    std::array<std::shared_ptr<const TargetImage>, 3> images;
+
+    void Clear() {
+        sprite.reset();
+        text.reset();
+        image.reset();
+        ops.clear();
+        images = {};
+    }
+};
+
+// A walked node, with where its subtree's drawn nodes lay in the last frame relative to its parent's, and
+// its children that were walked or kept, in order.
+struct Entry {
+    uint64_t id = 0;
+    Context ctx;
+    uint32_t offset = 0, count = 0;
+    std::vector<Entry> children;
+};
+
+struct Tree {
+    std::deque<Drawn> pool;
+    std::vector<uint32_t> spare;      // free places in the pool
+    std::vector<uint32_t> now, last;  // the drawn nodes of this frame and the last, in tree order
+    std::vector<char> carried;        // by place in `last`: kept in this frame
+    std::optional<Entry> root;
+    std::optional<Space> space;
 };
 
 // One image to draw: a frame (or a plain colour without one), its size, tint and fill.
@@ -86,9 +138,12 @@ public:
         size_t screenBytes = static_cast<size_t>(std::max(_outW, 1)) * static_cast<size_t>(std::max(_outH, 1)) * 4;
         _faces.SetBudget(kFaceScreens * screenBytes);
         _texts.SetBudget(kTextScreens * screenBytes);
+        _lastEpoch = std::exchange(_epoch, Node::EndEpoch());
+        _rebuild = _rebuild || _outW != _lastScreen.w || _outH != _lastScreen.h;
         _ops.clear();
-        CollectRoot(worldRoot, {cam.WorldToScreenPoint({0, 0, 0}).XY(), cam.PixelsPerUnit(), false});
-        CollectRoot(uiRoot, {ui.CanvasToScreenPoint({0, 0, 0}).XY(), ui.Scale(), true});
+        WalkTree(_worldTree, worldRoot, {cam.WorldToScreenPoint({0, 0, 0}).XY(), cam.PixelsPerUnit(), false});
+        WalkTree(_uiTree, uiRoot, {ui.CanvasToScreenPoint({0, 0, 0}).XY(), ui.Scale(), true});
+        _rebuild = false;
 
         SDL_Color background{ToByte(clear.r), ToByte(clear.g), ToByte(clear.b), ToByte(clear.a)};
         SDL_Rect screen{0, 0, _outW, _outH};
@@ -119,7 +174,8 @@ public:
             _lastBackground = background;
         }
         std::swap(_ops, _lastOps);
-        _transients.clear();
+        EndFrame(_worldTree);
+        EndFrame(_uiTree);
         for (Texture* t : _spent) t->ReleasePixels();
         _spent.clear();
         _sources.Sweep(_frame);
@@ -141,21 +197,211 @@ public:
         _text.SetSpriteFontResolver(std::move(resolver));
         // Texts drawn before may hold sprites the new fonts draw differently.
         _texts.Clear();
+        _rebuild = true;
     }
 
 private:
-    // Turns a tree into drawing calls, appended to this frame's.
-    void CollectRoot(const Node& root, const Space& space) {
-        if (!root.ActiveInHierarchy()) return;
-        _items.clear();
-        Collect(root, root.WorldMatrix(), root.EffectiveAlpha(), {0, 0}, std::nullopt, space);
-        // Stable, so nodes of one order keep their tree order.
-        std::stable_sort(_items.begin(), _items.end(),
-                         [](const DrawItem& a, const DrawItem& b) { return a.order < b.order; });
-        for (const DrawItem& item : _items) {
-            _clip = item.clip;
-            DrawNode(item, space);
+    // A tree's calls, kept from one frame to the next. A subtree that nothing has stamped since the last frame
+    // (see Node::ChangedAt) and that is placed as it was is not walked: its drawn nodes are taken in order
+    // from the last frame, each with its calls when its components are as they were and its calls were made
+    // from kept images only. So a still frame reads little more than the components it shows.
+    void WalkTree(Tree& tree, const Node& root, const Space& space) {
+        _tree = &tree;
+        bool sameSpace = tree.space && tree.space->origin == space.origin && tree.space->scale == space.scale;
+        std::optional<Entry> last = std::move(tree.root);
+        tree.root.reset();
+        if (!sameSpace || _rebuild || (last && last->id != root.Id())) last.reset();
+        tree.space = space;
+        tree.carried.assign(tree.last.size(), 0);
+        if (root.ActiveInHierarchy()) {
+            Context ctx{root.WorldMatrix(), root.EffectiveAlpha(), OrderOf(root, {0, 0}), std::nullopt};
+            tree.root = Walk(root, ctx, last ? &*last : nullptr, 0, space);
         }
+        CheckKept(tree, root, space);
+        // Stable, so nodes of one order keep their tree order.
+        _sorted = tree.now;
+        auto byOrder = [&](uint32_t a, uint32_t b) { return tree.pool[a].ctx.order < tree.pool[b].ctx.order; };
+        if (!std::is_sorted(_sorted.begin(), _sorted.end(), byOrder))
+            std::stable_sort(_sorted.begin(), _sorted.end(), byOrder);
+        for (uint32_t i : _sorted)
+            for (const DrawOp& op : tree.pool[i].ops) _ops.push_back(&op);
+    }
+
+    // After the frame is drawn: the last frame's drawn nodes that this one did not keep are let go.
+    static void EndFrame(Tree& tree) {
+        for (size_t i = 0; i < tree.last.size(); ++i) {
+            if (tree.carried[i]) continue;
+            tree.pool[tree.last[i]].Clear();
+            tree.spare.push_back(tree.last[i]);
+        }
+        std::swap(tree.now, tree.last);
+        tree.now.clear();
+    }
+
+    static std::pair<int, int> OrderOf(const Node& node, std::pair<int, int> inherited) {
+        return node.SortingOrder() ? std::pair{1, *node.SortingOrder()} : inherited;
+    }
+
+    // Where a child draws under its parent; none when it is switched off or scrolled out of sight.
+    static std::optional<Context> ChildContext(const Node& parent, const Context& ctx, const Node* content,
+                                               const Node& child, const Space& space) {
+        if (!child.ActiveSelf()) return std::nullopt;
+        std::optional<SDL_Rect> clip = ctx.clip;
+        if (&child == content) {
+            SDL_Rect view = ScreenRect(parent, ctx.world, space), inside;
+            if (ctx.clip && !SDL_IntersectRect(&view, &*ctx.clip, &inside)) return std::nullopt;
+            if (!ctx.clip) inside = view;
+            if (inside.w <= 0 || inside.h <= 0) return std::nullopt;
+            clip = inside;
+        }
+        const CanvasGroup* group = child.GetCanvasGroup();
+        return Context{ctx.world * child.LocalMatrix(), group ? ctx.alpha * group->Alpha() : ctx.alpha,
+                       OrderOf(child, ctx.order), clip};
+    }
+
+    static bool Draws(const Node& node) { return node.GetSprite() || node.GetFilledImage() || node.GetText(); }
+
+    // The last frame's entry of a child, looked for from where the last one was found: children mostly keep
+    // their order.
+    static Entry* FindChild(Entry& last, uint64_t id, size_t& from) {
+        size_t n = last.children.size();
+        for (size_t k = 0; k < n; ++k) {
+            size_t at = (from + k) % n;
+            if (last.children[at].id != id) continue;
+            from = at + 1;
+            return &last.children[at];
+        }
+        return nullptr;
+    }
+
+    // `last`: the node's entry of the last frame, whose drawn nodes lay there from `lastBegin`; none when
+    // it was not walked or kept then.
+    Entry Walk(const Node& node, const Context& ctx, Entry* last, uint32_t lastBegin, const Space& space) {
+        Tree& tree = *_tree;
+        bool same = last && SameContext(last->ctx, ctx);
+        if (same && node.ChangedAt() <= _lastEpoch) {
+            for (uint32_t i = 0; i < last->count; ++i) Carry(lastBegin + i, space);
+            return std::move(*last);
+        }
+        Entry entry{node.Id(), ctx, 0, 0, {}};
+        auto begin = static_cast<uint32_t>(tree.now.size());
+        if (ctx.alpha > 0.f) {
+            if (Draws(node)) {
+                Drawn* kept = same && last->count > 0 ? &tree.pool[tree.last[lastBegin]] : nullptr;
+                if (kept && kept->nodeId == node.Id() && kept->size == node.Size() && kept->pivot == node.Pivot()) {
+                    // Components may have been added since.
+                    kept->liveSprite = node.GetSprite();
+                    kept->liveImage = node.GetFilledImage();
+                    kept->liveText = node.GetText();
+                    Carry(lastBegin, space);
+                } else {
+                    Build(node, ctx, space);
+                }
+            }
+            const Node* content = node.GetScrollView() ? node.Find("Content") : nullptr;
+            // The children lie apart in memory: asking for all of them at once overlaps the misses that reading
+            // them one after the other would wait for in turn.
+            for (const auto& child : node.Children()) __builtin_prefetch(child.get());
+            entry.children.reserve(node.ChildCount());
+            size_t from = 0;
+            for (const auto& child : node.Children()) {
+                std::optional<Context> childCtx = ChildContext(node, ctx, content, *child, space);
+                if (!childCtx) continue;
+                Entry* childLast = last ? FindChild(*last, child->Id(), from) : nullptr;
+                auto childBegin = static_cast<uint32_t>(tree.now.size());
+                Entry& walked = entry.children.emplace_back(
+                    Walk(*child, *childCtx, childLast, childLast ? lastBegin + childLast->offset : 0, space));
+                walked.offset = childBegin - begin;
+            }
+        }
+        entry.count = static_cast<uint32_t>(tree.now.size()) - begin;
+        return entry;
+    }
+
+    // A drawn node of the last frame, kept where its calls still stand, else made again.
+    void Carry(uint32_t lastPlace, const Space& space) {
+        Tree& tree = *_tree;
+        uint32_t i = tree.last[lastPlace];
+        const Drawn& d = tree.pool[i];
+        if (!d.final || !SameComponents(d)) {
+            Build(*d.node, d.ctx, space);
+            return;
+        }
+        tree.now.push_back(i);
+        tree.carried[lastPlace] = 1;
+    }
+
+    static bool SameComponents(const Drawn& d) {
+        return Same(d.sprite, d.liveSprite) && Same(d.text, d.liveText) && Same(d.image, d.liveImage);
+    }
+
+    template <class T>
+    static bool Same(const std::optional<T>& kept, const T* live) {
+        return kept ? live && *kept == *live : !live;
+    }
+
+    // Makes a drawn node's calls, keeping what they were made from.
+    void Build(const Node& node, const Context& ctx, const Space& space) {
+        Tree& tree = *_tree;
+        uint32_t i;
+        if (tree.spare.empty()) {
+            i = static_cast<uint32_t>(tree.pool.size());
+            tree.pool.emplace_back();
+        } else {
+            i = tree.spare.back();
+            tree.spare.pop_back();
+        }
+        tree.now.push_back(i);
+        Drawn& d = tree.pool[i];
+        d.node = &node;
+        d.nodeId = node.Id();
+        d.ctx = ctx;
+        d.size = node.Size();
+        d.pivot = node.Pivot();
+        d.liveSprite = node.GetSprite();
+        d.liveImage = node.GetFilledImage();
+        d.liveText = node.GetText();
+        if (d.liveSprite) d.sprite = *d.liveSprite;
+        if (d.liveImage) d.image = *d.liveImage;
+        if (d.liveText) d.text = *d.liveText;
+        _building = &d;
+        _final = true;
+        _clip = ctx.clip;
+        DrawNode(node, ctx, space);
+        d.final = _final;
+        _building = nullptr;
+    }
+
+    // Where drawing is checked, every kept node is compared with what a walk of the whole tree finds:
+    // a write that was not stamped would otherwise leave a stale picture behind.
+    void CheckKept(const Tree& tree, const Node& root, const Space& space) const {
+#ifndef NDEBUG
+        std::vector<std::pair<const Node*, Context>> expected;
+        auto visit = [&](auto& self, const Node& node, const Context& ctx) -> void {
+            if (ctx.alpha <= 0.f) return;
+            if (Draws(node)) expected.emplace_back(&node, ctx);
+            const Node* content = node.GetScrollView() ? node.Find("Content") : nullptr;
+            for (const auto& child : node.Children())
+                if (std::optional<Context> c = ChildContext(node, ctx, content, *child, space)) self(self, *child, *c);
+        };
+        if (root.ActiveInHierarchy())
+            visit(visit, root, {root.WorldMatrix(), root.EffectiveAlpha(), OrderOf(root, {0, 0}), {}});
+        bool same = expected.size() == tree.now.size();
+        for (size_t i = 0; same && i < expected.size(); ++i) {
+            const Drawn& d = tree.pool[tree.now[i]];
+            const Node& n = *expected[i].first;
+            same = d.node == &n && SameContext(d.ctx, expected[i].second) && d.size == n.Size() &&
+                   d.pivot == n.Pivot() && Same(d.sprite, n.GetSprite()) && Same(d.image, n.GetFilledImage()) &&
+                   Same(d.text, n.GetText());
+            if (!same) Log::Error("drawing kept node \"{}\" stale", n.Name());
+        }
+        if (!same) {
+            Log::Error("drawing kept {} nodes where the tree draws {}", tree.now.size(), expected.size());
+            std::abort();
+        }
+#else
+        (void)tree, (void)root, (void)space;
+#endif
     }
 
     // Every pixel a changed call covered last frame or covers now. The two frames' calls are lined up in
@@ -168,23 +414,23 @@ private:
         const auto& now = _ops;
         size_t n = before.size(), m = now.size();
         head = 0;
-        while (head < n && head < m && before[head].SameAs(now[head])) ++head;
+        while (head < n && head < m && before[head]->SameAs(*now[head])) ++head;
         size_t tail = 0;
-        while (tail < n - head && tail < m - head && before[n - 1 - tail].SameAs(now[m - 1 - tail])) ++tail;
+        while (tail < n - head && tail < m - head && before[n - 1 - tail]->SameAs(*now[m - 1 - tail])) ++tail;
         std::vector<SDL_Rect> rects;
-        auto add = [&](const DrawOp& op) {
+        auto add = [&](const DrawOp* op) {
             SDL_Rect r;
-            if (SDL_IntersectRect(&op.bounds, &screen, &r)) rects.push_back(r);
+            if (SDL_IntersectRect(&op->bounds, &screen, &r)) rects.push_back(r);
         };
         // The first k in 1..kLookAhead with `ops[from + k]` the same as `op`, or 0.
-        auto ahead = [&](const std::vector<DrawOp>& ops, size_t from, size_t end, const DrawOp& op) -> size_t {
+        auto ahead = [&](const Calls& ops, size_t from, size_t end, const DrawOp* op) -> size_t {
             for (size_t k = 1; k <= kLookAhead && from + k < end; ++k)
-                if (ops[from + k].SameAs(op)) return k;
+                if (ops[from + k]->SameAs(*op)) return k;
             return 0;
         };
         size_t i = head, j = head, endBefore = n - tail, endNow = m - tail;
         while (i < endBefore && j < endNow) {
-            if (before[i].SameAs(now[j])) {
+            if (before[i]->SameAs(*now[j])) {
                 ++i;
                 ++j;
                 continue;
@@ -197,8 +443,8 @@ private:
             } else {
                 // Changed in place: mostly a small move or a new frame over the same box, so one rectangle.
                 SDL_Rect was, is;
-                bool both = SDL_IntersectRect(&before[i].bounds, &screen, &was) &&
-                            SDL_IntersectRect(&now[j].bounds, &screen, &is);
+                bool both = SDL_IntersectRect(&before[i]->bounds, &screen, &was) &&
+                            SDL_IntersectRect(&now[j]->bounds, &screen, &is);
                 if (both && SDL_HasIntersection(&was, &is)) {
                     SDL_UnionRect(&was, &is, &was);
                     rects.push_back(was);
@@ -227,7 +473,7 @@ private:
         }
         SDL_Rect current = region;
         for (size_t i = first; i < _ops.size(); ++i) {
-            const DrawOp& op = _ops[i];
+            const DrawOp& op = *_ops[i];
             SDL_Rect clip = region;
             if (!SDL_HasIntersection(&op.bounds, &region)) continue;
             if (op.clip && !SDL_IntersectRect(&*op.clip, &region, &clip)) continue;
@@ -245,7 +491,7 @@ private:
         constexpr int kSmallest = 16;
         _occluders.clear();
         for (size_t i = from; i < _ops.size(); ++i) {
-            const DrawOp& op = _ops[i];
+            const DrawOp& op = *_ops[i];
             if (op.kind != DrawOp::Kind::Copy || !op.image) continue;
             const SDL_Rect& solid = op.image->SolidRect();
             if (solid.w < kSmallest || solid.h < kSmallest || op.src.w != op.dst.w || op.src.h != op.dst.h) continue;
@@ -313,7 +559,7 @@ private:
         _target.Fill(area, background, false);
         std::optional<SDL_Rect> clip;
         for (size_t i = 0; i < depth; ++i) {
-            const DrawOp& op = _ops[i];
+            const DrawOp& op = *_ops[i];
             if (!SameClip(op.clip, clip)) {
                 clip = op.clip;
                 _target.SetClip(clip ? &*clip : nullptr);
@@ -351,50 +597,27 @@ private:
         }
     }
 
-    void Emit(DrawOp op) {
+    void Emit(DrawOp op, const Tex& from) {
         SDL_Rect bounds = OpBounds(op);
         if (_clip && !SDL_IntersectRect(&bounds, &*_clip, &bounds)) return;
         if (bounds.w <= 0 || bounds.h <= 0) return;
         op.bounds = bounds;
         op.clip = _clip;
-        _ops.push_back(std::move(op));
+        op.image = from.image.get();
+        op.content = from.serial;
+        Drawn& d = *_building;
+        d.images.at(d.ops.size()) = from.image;
+        d.ops.push_back(std::move(op));
     }
 
-    void Collect(const Node& node, const Affine& world, float alpha, std::pair<int, int> order,
-                 const std::optional<SDL_Rect>& clip, const Space& space) {
-        if (alpha <= 0.f) return;
-        if (node.sortingOrder) order = {1, *node.sortingOrder};
-        if (node.GetSprite() || node.GetFilledImage() || node.GetText())
-            _items.push_back({&node, world, alpha, order, clip});
-        const Node* content = node.GetScrollView() ? node.Find("Content") : nullptr;
-        // The children lie apart in memory: asking for all of them at once overlaps the misses that reading
-        // their flags one after the other would wait for in turn.
-        for (const auto& child : node.Children()) __builtin_prefetch(&child->activeSelf);
-        for (const auto& child : node.Children()) {
-            if (!child->activeSelf) continue;
-            std::optional<SDL_Rect> childClip = clip;
-            if (child.get() == content) {
-                SDL_Rect view = ScreenRect(node, world, space), inside;
-                if (clip && !SDL_IntersectRect(&view, &*clip, &inside)) continue;
-                if (!clip) inside = view;
-                if (inside.w <= 0 || inside.h <= 0) continue;
-                childClip = inside;
-            }
-            const CanvasGroup* group = child->GetCanvasGroup();
-            Collect(*child, world * child->LocalMatrix(), group ? alpha * group->alpha : alpha, order, childClip,
-                    space);
-        }
-    }
-
-    void DrawNode(const DrawItem& item, const Space& space) {
-        const Node& node = *item.node;
-        Placement p = Place(item.world, space);
+    void DrawNode(const Node& node, const Context& ctx, const Space& space) {
+        Placement p = Place(ctx.world, space);
         if (const Sprite* s = node.GetSprite()) {
             ImageJob job{.frame = &s->frame,
                          .color = s->color,
-                         .alpha = item.alpha,
+                         .alpha = ctx.alpha,
                          .size = DrawSize(s->size, node, s->frame, space.ui),
-                         .pivot = space.ui ? node.pivot : s->frame.pivot};
+                         .pivot = space.ui ? node.Pivot() : s->frame.pivot};
             job.flipX = s->flipX;
             job.flipY = s->flipY;
             job.grey = s->grey;
@@ -405,16 +628,16 @@ private:
         if (const FilledImage* f = node.GetFilledImage()) {
             ImageJob job{.frame = &f->frame,
                          .color = f->color,
-                         .alpha = item.alpha,
+                         .alpha = ctx.alpha,
                          .size = DrawSize(f->size, node, f->frame, space.ui),
-                         .pivot = space.ui ? node.pivot : f->frame.pivot};
+                         .pivot = space.ui ? node.Pivot() : f->frame.pivot};
             job.amount = std::clamp(f->fillAmount, 0.f, 1.f);
             if (job.amount < 1.f) job.fill = f->method;
             job.clockwise = f->clockwise;
             job.grey = f->grey;
             DrawImage(job, p);
         }
-        if (const Text* t = node.GetText()) DrawText(node, *t, p, item.alpha);
+        if (const Text* t = node.GetText()) DrawText(node, *t, p, ctx.alpha);
     }
 
     bool OnScreen(const Placement& p, float left, float top, float w, float h) const {
@@ -491,8 +714,6 @@ private:
         int flip = sampler.baked ? SDL_FLIP_NONE : (flipH ? SDL_FLIP_HORIZONTAL : 0) | (flipV ? SDL_FLIP_VERTICAL : 0);
 
         DrawOp op;
-        op.image = sampler.tex.image;
-        op.content = sampler.tex.serial;
         op.color = color;
         op.src = src;
         if (place.Straight()) {
@@ -510,7 +731,7 @@ private:
                 op.center = {op.dstF.w / 2, op.dstF.h / 2};
                 op.flip = flip;
             }
-            Emit(std::move(op));
+            Emit(std::move(op), sampler.tex);
             return;
         }
         SDL_FRect dst{place.origin.x + left + x0, place.origin.y + top + y0, static_cast<float>(x1 - x0),
@@ -522,7 +743,7 @@ private:
             for (Vec2 corner : corners)
                 op.vertices.push_back({ToPoint(place.ToScreen(corner - place.origin)), color, {0, 0}});
             op.indices = {0, 1, 2, 0, 2, 3};
-            Emit(std::move(op));
+            Emit(std::move(op), sampler.tex);
             return;
         }
         op.kind = DrawOp::Kind::CopyEx;
@@ -530,7 +751,7 @@ private:
         op.angle = place.angle;
         op.center = {place.origin.x - dst.x, place.origin.y - dst.y};
         op.flip = flip;
-        Emit(std::move(op));
+        Emit(std::move(op), sampler.tex);
     }
 
     // Where a drawn image's pixels come from: a face (flips baked in), the uploaded source, or nothing.
@@ -566,8 +787,6 @@ private:
         };
         DrawOp op;
         op.kind = DrawOp::Kind::Geometry;
-        op.image = sampler.tex.image;
-        op.content = sampler.tex.serial;
         op.color = color;
         op.vertices.push_back(vertex(0.5f, 0.5f));
         for (float a : angles) {
@@ -577,7 +796,7 @@ private:
             op.vertices.push_back(vertex(0.5f + dx * t, 0.5f + dy * t));
         }
         for (int i = 1; i + 1 < static_cast<int>(op.vertices.size()); ++i) op.indices.insert(op.indices.end(), {0, i, i + 1});
-        Emit(std::move(op));
+        Emit(std::move(op), sampler.tex);
     }
 
     void DrawText(const Node& node, const Text& t, const Placement& place, float nodeAlpha) {
@@ -605,10 +824,11 @@ private:
         int tw = texture.image->Width(), th = texture.image->Height();
 
         // The anchor inside the node's rectangle (just the node's position when it has no size).
-        float lx = (0.5f - node.pivot.x) * node.size.x;
-        if (t.align == TextAlign::Left) lx = -node.pivot.x * node.size.x;
-        if (t.align == TextAlign::Right) lx = (1 - node.pivot.x) * node.size.x;
-        float ly = (0.5f - node.pivot.y) * node.size.y;
+        Vec2 pivot = node.Pivot(), size = node.Size();
+        float lx = (0.5f - pivot.x) * size.x;
+        if (t.align == TextAlign::Left) lx = -pivot.x * size.x;
+        if (t.align == TextAlign::Right) lx = (1 - pivot.x) * size.x;
+        float ly = (0.5f - pivot.y) * size.y;
         Vec2 anchor = place.ToScreen({place.sx * lx, -place.sy * ly});
 
         float w = tw * scaleX, h = th * scaleY;
@@ -620,8 +840,6 @@ private:
         if (!OnScreen(at, left, top, w, h)) return;
 
         DrawOp op;
-        op.image = texture.image;
-        op.content = texture.serial;
         op.color = {255, 255, 255, alpha};
         op.src = {0, 0, tw, th};
         bool oneToOne = std::abs(scaleX - 1.f) < 1e-3f && std::abs(scaleY - 1.f) < 1e-3f;
@@ -629,7 +847,7 @@ private:
             op.kind = DrawOp::Kind::Copy;
             op.dst = {static_cast<int>(std::lround(anchor.x + left)), static_cast<int>(std::lround(anchor.y + top)),
                       tw, th};
-            Emit(std::move(op));
+            Emit(std::move(op), texture);
             return;
         }
         op.kind = DrawOp::Kind::CopyEx;
@@ -637,16 +855,15 @@ private:
         op.center = {-left, -top};
         op.angle = place.angle;
         op.flip = (flipH ? SDL_FLIP_HORIZONTAL : 0) | (flipV ? SDL_FLIP_VERTICAL : 0);
-        Emit(std::move(op));
+        Emit(std::move(op), texture);
     }
 
     OwnedTex Upload(SDL_Surface* surface) { return {_target.Upload(surface), ++_serial}; }
 
-    // Kept until this frame's calls have been drawn.
+    // Held by this frame's call only: its node is drawn again in the next frame.
     Tex Transient(OwnedTex t) {
-        Tex shown = t.Get();
-        _transients.push_back(std::move(t.image));
-        return shown;
+        _final = false;
+        return t.Get();
     }
 
     // Where the target bakes faces from its copies, the uploaded copy is the only one kept: the decoded
@@ -660,6 +877,7 @@ private:
         OwnedTex t = Upload(source.Surface());
         Spend(source);
         if (!t.image) {
+            _final = false;
             if (_failedUploads.insert(source.Id()).second)
                 Log::Error("cannot upload texture {}: {}", source.Key(), SDL_GetError());
             return {};
@@ -695,9 +913,14 @@ private:
     Tex Face(const FaceKey& key, Texture& source) {
         if (Tex t = _faces.Find(key, _frame)) return t;
         bool settled = Settled(_faceRequests, key, kFaceFrames);
+        // Drawn from the source meanwhile, until the face is kept.
+        _final = _final && settled;
         if (!settled && !key.grey && key.border.IsZero()) return {};
         OwnedTex t = BakeFace(key, source);
-        if (!t.image) return {};
+        if (!t.image) {
+            _final = false;
+            return {};
+        }
         return settled ? _faces.Insert(key, std::move(t), _frame) : Transient(std::move(t));
     }
 
@@ -721,9 +944,15 @@ private:
     // names it. `outlinePerPixel` is the outline's width per pixel of text size.
     Tex TextTexture(TextKey& key, float outlinePerPixel) {
         if (Tex t = _texts.Find(key, _frame)) return t;
-        if (!Settled(_textRequests, key, kTextFrames))
-            if (Tex near = NearbyText(key, outlinePerPixel)) return near;
-        return RenderText(key);
+        if (!Settled(_textRequests, key, kTextFrames)) {
+            if (Tex near = NearbyText(key, outlinePerPixel)) {
+                _final = false;
+                return near;
+            }
+        }
+        Tex t = RenderText(key);
+        _final = _final && t;
+        return t;
     }
 
     // The cached raster of the same text nearest in size, within a quarter of it, with `key` changed to name it.
@@ -773,11 +1002,16 @@ private:
     std::unordered_map<FaceKey, Asked, FaceKeyHash> _faceRequests;
     std::unordered_map<TextKey, Asked, TextKeyHash> _textRequests;
     std::unordered_set<uint64_t> _failedUploads;
-    std::vector<DrawItem> _items;
-    std::optional<SDL_Rect> _clip;  // of the item being turned into calls
-    std::vector<DrawOp> _ops, _lastOps;
+    Tree _worldTree, _uiTree;
+    Tree* _tree = nullptr;          // the one being walked
+    Drawn* _building = nullptr;     // the node whose calls are being made
+    bool _final = true;             // whether they are made from kept images only
+    std::optional<SDL_Rect> _clip;  // of the node being turned into calls
+    uint64_t _epoch = 0, _lastEpoch = 0;  // the scene epochs this frame and the last one ended
+    bool _rebuild = false;                // every tree is walked whole this frame
+    std::vector<uint32_t> _sorted;
+    Calls _ops, _lastOps;  // this frame's calls in drawing order, and the last frame's
     std::vector<SDL_Rect> _occluders;
-    std::vector<std::unique_ptr<TargetImage>> _transients;
     std::vector<Texture*> _spent;  // pictures drawn this frame whose decoded pixels can go
     uint64_t _serial = 0;
     Damage _damage;

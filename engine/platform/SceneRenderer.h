@@ -3,12 +3,15 @@
 //
 // Scaled blits cost far more than plain 1:1 copies, so a sprite drawn alike (size, flips, tint, opacity)
 // twice within a second gets a cached face with all of that baked in (grey and nine-slice sprites always
-// draw from a face). Uploaded images, faces and texts that are not drawn for a while are released. The content of a scroll view is clipped to the view's rect.
+// draw from a face). Uploaded images, faces and texts that are not drawn for a while are released. The
+// content of a scroll view is clipped to the view's rect.
 //
-// Each frame is first turned into a list of drawing calls and compared with the last frame's: a frame with
-// the same calls is not drawn at all, and where the target keeps its pixels only the rectangles that the
-// changed calls covered, before or now, are cleared and drawn again (every call touching them, clipped to
-// them), so the result equals a full redraw pixel for pixel.
+// Each frame is first turned into a list of drawing calls, kept from the last frame where nothing they were
+// made from has changed: a subtree that no write has stamped since (see Node::ChangedAt) is not walked, and
+// its drawn nodes keep their calls while their components equal the copies drawn. The list is then compared
+// with the last frame's: a frame with the same calls is not drawn at all, and where the target keeps its
+// pixels only the rectangles that the changed calls covered, before or now, are cleared and drawn again
+// (every call touching them, clipped to them), so the result equals a full redraw pixel for pixel.
 #include "engine/core/Math.h"
 #include "engine/platform/TextRenderer.h"
 #include "engine/scene/Texture.h"

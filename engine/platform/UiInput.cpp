@@ -27,8 +27,8 @@ bool Scrollable(const Node& n) { return n.GetScrollView() && n.ActiveInHierarchy
 
 // Draw order: parents before children, and sorted overlays last, as the renderer draws them.
 void Collect(Node& n, int order, std::vector<std::pair<int, Node*>>& out) {
-    if (!n.activeSelf) return;
-    if (n.sortingOrder) order = *n.sortingOrder;
+    if (!n.ActiveSelf()) return;
+    if (n.SortingOrder()) order = *n.SortingOrder();
     out.emplace_back(order, &n);
     for (auto& c : n.Children()) Collect(*c, order, out);
 }
@@ -36,12 +36,12 @@ void Collect(Node& n, int order, std::vector<std::pair<int, Node*>>& out) {
 bool RectContains(const Node& n, Vec2 size, Vec2 canvasPoint) {
     if (size.x <= 0 || size.y <= 0) return false;
     Vec2 local = n.WorldMatrix().Inverse().Apply(canvasPoint);
-    float left = -n.pivot.x * size.x, bottom = -n.pivot.y * size.y;
+    float left = -n.Pivot().x * size.x, bottom = -n.Pivot().y * size.y;
     return local.x >= left && local.x <= left + size.x && local.y >= bottom && local.y <= bottom + size.y;
 }
 
 bool Contains(const Node& n, Vec2 canvasPoint) {
-    Vec2 size = n.size;
+    Vec2 size = n.Size();
     if (const Button* b = n.GetButton(); b && (b->hitSize.x > 0 || b->hitSize.y > 0)) size = b->hitSize;
     return RectContains(n, size, canvasPoint);
 }
@@ -50,7 +50,7 @@ bool Contains(const Node& n, Vec2 canvasPoint) {
 bool InsideScrollViews(const Node& n, Vec2 canvasPoint) {
     for (const Node* child = &n; const Node* parent = child->Parent(); child = parent) {
         if (parent->GetScrollView() && parent->Find("Content") == child &&
-            !RectContains(*parent, parent->size, canvasPoint))
+            !RectContains(*parent, parent->Size(), canvasPoint))
             return false;
     }
     return true;
@@ -70,18 +70,18 @@ struct Range {
 // Content positions along y from the one showing its top edge (max scroll up) to the one showing its
 // bottom edge; content shorter than the view stays at its top.
 Range VerticalRange(const Node& view, const Node& content) {
-    float h = content.size.y * std::abs(content.scale.y), viewH = view.size.y;
-    float top = (1 - content.anchor.y) * viewH - (1 - content.pivot.y) * h;
-    float bottom = -content.anchor.y * viewH + content.pivot.y * h;
+    float h = content.Size().y * std::abs(content.Scale().y), viewH = view.Size().y;
+    float top = (1 - content.Anchor().y) * viewH - (1 - content.Pivot().y) * h;
+    float bottom = -content.Anchor().y * viewH + content.Pivot().y * h;
     return {top, std::max(top, bottom)};
 }
 
 // Content positions along x from the one showing its right edge to the one showing its left edge;
 // content narrower than the view stays at its left.
 Range HorizontalRange(const Node& view, const Node& content) {
-    float w = content.size.x * std::abs(content.scale.x), viewW = view.size.x;
-    float left = -content.anchor.x * viewW + content.pivot.x * w;
-    float right = (1 - content.anchor.x) * viewW - (1 - content.pivot.x) * w;
+    float w = content.Size().x * std::abs(content.Scale().x), viewW = view.Size().x;
+    float left = -content.Anchor().x * viewW + content.Pivot().x * w;
+    float right = (1 - content.Anchor().x) * viewW - (1 - content.Pivot().x) * w;
     return {std::min(left, right), left};
 }
 
@@ -94,8 +94,8 @@ Vec2 UiInput::NormalizedPosition(const Node& scrollView) {
     if (!content) return {0, 1};
     Range h = HorizontalRange(scrollView, *content), v = VerticalRange(scrollView, *content);
     Vec2 n{0, 1};
-    if (h.max > h.min) n.x = std::clamp((h.max - content->position.x) / (h.max - h.min), 0.f, 1.f);
-    if (v.max > v.min) n.y = std::clamp(1 - (content->position.y - v.min) / (v.max - v.min), 0.f, 1.f);
+    if (h.max > h.min) n.x = std::clamp((h.max - content->Position().x) / (h.max - h.min), 0.f, 1.f);
+    if (v.max > v.min) n.y = std::clamp(1 - (content->Position().y - v.min) / (v.max - v.min), 0.f, 1.f);
     return n;
 }
 
@@ -103,8 +103,8 @@ void UiInput::SetNormalizedPosition(Node& scrollView, Vec2 position) {
     Node* content = ScrollContent(scrollView);
     if (!content) return;
     Range h = HorizontalRange(scrollView, *content), v = VerticalRange(scrollView, *content);
-    content->position.x = Lerp(h.max, h.min, std::clamp(position.x, 0.f, 1.f));
-    content->position.y = Lerp(v.max, v.min, std::clamp(position.y, 0.f, 1.f));
+    content->SetPosition({Lerp(h.max, h.min, std::clamp(position.x, 0.f, 1.f)),
+                          Lerp(v.max, v.min, std::clamp(position.y, 0.f, 1.f)), content->Position().z});
 }
 
 UiInput::Hit UiInput::HitAt(Vec2 screen) const {
@@ -116,7 +116,7 @@ UiInput::Hit UiInput::HitAt(Vec2 screen) const {
         Node& n = *it->second;
         if (Clickable(n) && Contains(n, canvas) && InsideScrollViews(n, canvas))
             return {&n, EnclosingScrollView(n)};
-        if (Scrollable(n) && RectContains(n, n.size, canvas) && InsideScrollViews(n, canvas)) return {nullptr, &n};
+        if (Scrollable(n) && RectContains(n, n.Size(), canvas) && InsideScrollViews(n, canvas)) return {nullptr, &n};
     }
     return {};
 }
@@ -133,32 +133,34 @@ void UiInput::Drag(Vec2 screen) {
         _dragging = true;
         LetGo();
         _dragFrom = screen;
-        _contentFrom = content->position;
+        _contentFrom = content->Position();
         return;
     }
     Affine toView = view->WorldMatrix().Inverse();
     Vec2 from = toView.Apply(_camera.ScreenToCanvasPoint({_dragFrom.x, _dragFrom.y, 0}).XY());
     Vec2 to = toView.Apply(_camera.ScreenToCanvasPoint({screen.x, screen.y, 0}).XY());
     const ScrollView& scroll = *view->GetScrollView();
+    Vec3 at = content->Position();
     if (scroll.horizontal) {
         Range h = HorizontalRange(*view, *content);
-        content->position.x = std::clamp(_contentFrom.x + (to.x - from.x), h.min, h.max);
+        at.x = std::clamp(_contentFrom.x + (to.x - from.x), h.min, h.max);
     }
     if (scroll.vertical) {
         Range v = VerticalRange(*view, *content);
-        content->position.y = std::clamp(_contentFrom.y + (to.y - from.y), v.min, v.max);
+        at.y = std::clamp(_contentFrom.y + (to.y - from.y), v.min, v.max);
     }
+    content->SetPosition(at);
 }
 
 void UiInput::PressDown(Node& control) {
     const float share = control.GetButton() ? control.GetButton()->pressScale : control.GetToggle()->pressScale;
     _pressed = control.Handle();
-    _pressedScale = control.scale;
-    control.scale = {_pressedScale.x * share, _pressedScale.y * share, _pressedScale.z};
+    _pressedScale = control.Scale();
+    control.SetScale({_pressedScale.x * share, _pressedScale.y * share, _pressedScale.z});
 }
 
 void UiInput::LetGo() {
-    if (Node* control = _pressed.Get()) control->scale = _pressedScale;
+    if (Node* control = _pressed.Get()) control->SetScale(_pressedScale);
     _pressed = NodeHandle();
 }
 

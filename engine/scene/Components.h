@@ -34,6 +34,7 @@ struct Sprite {
     bool hasGreyEffect = false;
     // Whether a pointer on this graphic reaches the control it belongs to.
     bool raycastTarget = true;
+    bool operator==(const Sprite&) const = default;
 };
 
 enum class TextAlign { Left, Center, Right };
@@ -52,6 +53,7 @@ struct Text {
     bool grey = false;
     bool hasGreyEffect = false;
     bool raycastTarget = true;
+    bool operator==(const Text&) const = default;
 };
 
 enum class FillMethod { Horizontal, Vertical, Radial360 };
@@ -68,13 +70,22 @@ struct FilledImage {
     bool grey = false;
     bool hasGreyEffect = false;
     bool raycastTarget = true;
+    bool operator==(const FilledImage&) const = default;
 };
 
 // Multiplies the opacity of its node and everything under it; can switch input off for the subtree.
-struct CanvasGroup {
-    float alpha = 1.f;
+class CanvasGroup {
+public:
+    explicit CanvasGroup(Node& owner) : _owner(owner) {}
+    float Alpha() const { return _alpha; }
+    // Stamped on the node like a change of its transform: it changes how the whole subtree draws.
+    void SetAlpha(float alpha);
     bool interactable = true;
     bool blocksRaycasts = true;
+
+private:
+    Node& _owner;
+    float _alpha = 1.f;
 };
 
 struct Button {

@@ -28,13 +28,37 @@ Vec2 Affine::ScaleXY() const { return {std::sqrt(a * a + b * b), std::sqrt(c * c
 
 float Affine::RotationDegrees() const { return std::atan2(b, a) * 180.f / std::numbers::pi_v<float>; }
 
-Node::Node(std::string name) : _name(std::move(name)), _self(std::make_shared<Node*>(this)) {}
+namespace {
+uint64_t g_epoch = 1;
+uint64_t g_lastId = 0;
+}  // namespace
+
+uint64_t Node::EndEpoch() { return g_epoch++; }
+
+Node::Node(std::string name)
+    : _changedAt(g_epoch), _id(++g_lastId), _name(std::move(name)), _self(std::make_shared<Node*>(this)) {}
+
+void Node::Changed() {
+    for (Node* n = this; n && n->_changedAt != g_epoch; n = n->_parent) n->_changedAt = g_epoch;
+}
+
+void Node::SetName(std::string n) {
+    _name = std::move(n);
+    if (_parent) _parent->Changed();
+}
+
+void CanvasGroup::SetAlpha(float alpha) {
+    if (alpha == _alpha) return;
+    _alpha = alpha;
+    _owner.Changed();
+}
 
 Node::~Node() { *_self = nullptr; }
 
 Node& Node::AddChild(std::unique_ptr<Node> child) {
     child->_parent = this;
     _children.push_back(std::move(child));
+    Changed();
     return *_children.back();
 }
 
@@ -46,6 +70,7 @@ std::unique_ptr<Node> Node::Detach() {
     auto it = std::find_if(siblings.begin(), siblings.end(), [&](const auto& c) { return c.get() == this; });
     std::unique_ptr<Node> self = std::move(*it);
     siblings.erase(it);
+    _parent->Changed();
     _parent = nullptr;
     return self;
 }
@@ -85,6 +110,7 @@ void Node::SetSiblingIndex(size_t index) {
     siblings.erase(it);
     index = std::min(index, siblings.size());
     siblings.insert(siblings.begin() + static_cast<std::ptrdiff_t>(index), std::move(self));
+    _parent->Changed();
 }
 
 size_t Node::SiblingIndex() const {
@@ -96,7 +122,7 @@ size_t Node::SiblingIndex() const {
 
 bool Node::ActiveInHierarchy() const {
     for (const Node* n = this; n; n = n->_parent)
-        if (!n->activeSelf) return false;
+        if (!n->_activeSelf) return false;
     return true;
 }
 
@@ -106,14 +132,14 @@ Affine Node::LocalMatrix() const {
     // result, not even the sign of a zero.
     auto cosOf = [](float degrees) { return degrees == 0.f ? 1.f : std::cos(degrees * kDeg); };
     // A turn about y shows as a horizontal squash, so a half turn mirrors the node.
-    float squash = cosOf(rotation.y);
-    float squashY = cosOf(rotation.x);
-    float sx = scale.x * squash, sy = scale.y * squashY;
-    float cz = cosOf(rotation.z), sz = rotation.z == 0.f ? rotation.z : std::sin(rotation.z * kDeg);
-    Vec2 offset{position.x, position.y};
+    float squash = cosOf(_rotation.y);
+    float squashY = cosOf(_rotation.x);
+    float sx = _scale.x * squash, sy = _scale.y * squashY;
+    float cz = cosOf(_rotation.z), sz = _rotation.z == 0.f ? _rotation.z : std::sin(_rotation.z * kDeg);
+    Vec2 offset{_position.x, _position.y};
     if (_parent) {
-        offset.x += (anchor.x - _parent->pivot.x) * _parent->size.x;
-        offset.y += (anchor.y - _parent->pivot.y) * _parent->size.y;
+        offset.x += (_anchor.x - _parent->_pivot.x) * _parent->_size.x;
+        offset.y += (_anchor.y - _parent->_pivot.y) * _parent->_size.y;
     }
     return {cz * sx, sz * sx, -sz * sy, cz * sy, offset.x, offset.y};
 }
@@ -136,16 +162,15 @@ void Node::SetWorldPosition(Vec2 p) {
         Affine withoutOwn = LocalMatrix();
         // Solve parent * (T_offset + position) = p for position.
         Vec2 inParent = parentWorld.Inverse().Apply(p);
-        local = {inParent.x - (withoutOwn.tx - position.x), inParent.y - (withoutOwn.ty - position.y)};
+        local = {inParent.x - (withoutOwn.tx - _position.x), inParent.y - (withoutOwn.ty - _position.y)};
     }
-    position.x = local.x;
-    position.y = local.y;
+    SetPosition({local.x, local.y, _position.z});
 }
 
 float Node::EffectiveAlpha() const {
     float alpha = 1.f;
     for (const Node* n = this; n; n = n->_parent)
-        if (n->_group) alpha *= n->_group->alpha;
+        if (n->_group) alpha *= n->_group->Alpha();
     return alpha;
 }
 
@@ -161,13 +186,23 @@ static T& Ensure(std::unique_ptr<T>& slot) {
     return *slot;
 }
 
-Sprite& Node::AddSprite() { return Ensure(_sprite); }
-Text& Node::AddText() { return Ensure(_text); }
-FilledImage& Node::AddFilledImage() { return Ensure(_image); }
-CanvasGroup& Node::AddCanvasGroup() { return Ensure(_group); }
+// A component that draws changes how the node draws once added.
+template <class T, class... Args>
+T& Node::AddDrawn(std::unique_ptr<T>& slot, Args&... args) {
+    if (!slot) {
+        slot = std::make_unique<T>(args...);
+        Changed();
+    }
+    return *slot;
+}
+
+Sprite& Node::AddSprite() { return AddDrawn(_sprite); }
+Text& Node::AddText() { return AddDrawn(_text); }
+FilledImage& Node::AddFilledImage() { return AddDrawn(_image); }
+CanvasGroup& Node::AddCanvasGroup() { return AddDrawn(_group, *this); }
+ScrollView& Node::AddScrollView() { return AddDrawn(_scrollView); }
 Button& Node::AddButton() { return Ensure(_button); }
 Toggle& Node::AddToggle() { return Ensure(_toggle); }
-ScrollView& Node::AddScrollView() { return Ensure(_scrollView); }
 
 void Node::SetToggle(bool isOn) {
     AddToggle().isOn = isOn;

@@ -38,6 +38,7 @@ struct Affine {
     Affine Inverse() const;
     Vec2 ScaleXY() const;                      // lengths of the two axes
     float RotationDegrees() const;             // angle of the x axis
+    bool operator==(const Affine&) const = default;
 };
 
 class Node {
@@ -48,7 +49,8 @@ public:
     Node& operator=(const Node&) = delete;
 
     const std::string& Name() const { return _name; }
-    void SetName(std::string n) { _name = std::move(n); }
+    // Named children can change how the parent draws them (a scroll view's "Content").
+    void SetName(std::string n);
     NodeHandle Handle() const { return NodeHandle(_self); }
 
     // Tree. A child belongs to its parent; Detach hands ownership back to the caller.
@@ -69,21 +71,38 @@ public:
     void SetSiblingIndex(size_t index);
     size_t SiblingIndex() const;
 
-    // Transform, relative to the parent.
-    Vec3 position{0, 0, 0};
-    Vec3 scale{1, 1, 1};
-    Vec3 rotation{0, 0, 0};  // degrees; z turns, y squashes horizontally (a flip reads as a flip)
-    // UI layout: size in reference pixels, anchor point in the parent's rect and own pivot (0..1).
-    Vec2 size{0, 0};
-    Vec2 anchor{0.5f, 0.5f};
-    Vec2 pivot{0.5f, 0.5f};
+    // Transform, relative to the parent; UI layout: size in reference pixels, anchor point in the parent's
+    // rect and own pivot (0..1). Every write goes through a setter, which stamps the change (see ChangedAt).
+    const Vec3& Position() const { return _position; }
+    const Vec3& Scale() const { return _scale; }
+    // Degrees; z turns, y squashes horizontally (a flip reads as a flip).
+    const Vec3& Rotation() const { return _rotation; }
+    const Vec2& Size() const { return _size; }
+    const Vec2& Anchor() const { return _anchor; }
+    const Vec2& Pivot() const { return _pivot; }
+    void SetPosition(const Vec3& p) { Stamp(_position, p); }
+    void SetScale(const Vec3& s) { Stamp(_scale, s); }
+    void SetRotation(const Vec3& r) { Stamp(_rotation, r); }
+    void SetSize(const Vec2& s) { Stamp(_size, s); }
+    void SetAnchor(const Vec2& a) { Stamp(_anchor, a); }
+    void SetPivot(const Vec2& p) { Stamp(_pivot, p); }
 
-    bool activeSelf = true;
+    bool ActiveSelf() const { return _activeSelf; }
     bool ActiveInHierarchy() const;
-    void SetActive(bool a) { activeSelf = a; }
+    void SetActive(bool a) { Stamp(_activeSelf, a); }
 
     // Overlays: a node with a sorting order draws after every node of a lower order.
-    std::optional<int> sortingOrder;
+    const std::optional<int>& SortingOrder() const { return _sortingOrder; }
+    void SetSortingOrder(std::optional<int> order) { Stamp(_sortingOrder, order); }
+
+    // The epoch of the last change to the transform, sorting order, activity or children of this node or of
+    // any node below it (its components are not stamped). Drawing begins a new epoch each time it reads the
+    // trees, so a subtree stamped no later than that reading is as it was then.
+    uint64_t ChangedAt() const { return _changedAt; }
+    // Ends the current epoch and returns it.
+    static uint64_t EndEpoch();
+    // Unique for the life of the process, unlike an address.
+    uint64_t Id() const { return _id; }
 
     // Local transform and its composition up to the root.
     Affine LocalMatrix() const;
@@ -115,8 +134,29 @@ public:
     void SetToggle(bool isOn);
 
 private:
-    // What drawing reads of every node each frame comes first, right after the transform and the active flag,
-    // so that a node of the scene walk takes as few cache lines as it can.
+    friend class CanvasGroup;
+    template <class T>
+    void Stamp(T& field, const T& value) {
+        if (field == value) return;
+        field = value;
+        Changed();
+    }
+    // Stamps this node and its ancestors with the current epoch. A node stamped with it has its ancestors
+    // stamped too, so the walk up stops at the first one.
+    void Changed();
+    template <class T, class... Args>
+    T& AddDrawn(std::unique_ptr<T>& slot, Args&... args);
+
+    // What drawing reads of every node it walks comes first, so that a node takes as few cache lines as it can.
+    Vec3 _position{0, 0, 0};
+    Vec3 _scale{1, 1, 1};
+    Vec3 _rotation{0, 0, 0};
+    Vec2 _size{0, 0};
+    Vec2 _anchor{0.5f, 0.5f};
+    Vec2 _pivot{0.5f, 0.5f};
+    bool _activeSelf = true;
+    std::optional<int> _sortingOrder;
+    uint64_t _changedAt;
     std::vector<std::unique_ptr<Node>> _children;
     Node* _parent = nullptr;
     std::unique_ptr<Sprite> _sprite;
@@ -124,6 +164,7 @@ private:
     std::unique_ptr<FilledImage> _image;
     std::unique_ptr<CanvasGroup> _group;
     std::unique_ptr<ScrollView> _scrollView;
+    uint64_t _id;
     std::string _name;
     std::shared_ptr<Node*> _self;
     std::unique_ptr<Button> _button;

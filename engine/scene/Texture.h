@@ -68,6 +68,7 @@ struct SpriteFrame {
     std::string name;
 
     explicit operator bool() const { return texture != nullptr; }
+    bool operator==(const SpriteFrame&) const = default;
 };
 
 }  // namespace pm

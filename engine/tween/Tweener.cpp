@@ -23,23 +23,23 @@ const Rgba* GraphicColor(const Node& n) {
 
 Rgba* GraphicColor(Node& n) { return const_cast<Rgba*>(GraphicColor(static_cast<const Node&>(n))); }
 
-Vec3 GetPosition(const Node& n) { return n.position; }
-void SetPosition(Node& n, const Vec3& v) { n.position = v; }
-float GetX(const Node& n) { return n.position.x; }
-void SetX(Node& n, const float& v) { n.position.x = v; }
-float GetY(const Node& n) { return n.position.y; }
-void SetY(Node& n, const float& v) { n.position.y = v; }
+Vec3 GetPosition(const Node& n) { return n.Position(); }
+void SetPosition(Node& n, const Vec3& v) { n.SetPosition(v); }
+float GetX(const Node& n) { return n.Position().x; }
+void SetX(Node& n, const float& v) { n.SetPosition({v, n.Position().y, n.Position().z}); }
+float GetY(const Node& n) { return n.Position().y; }
+void SetY(Node& n, const float& v) { n.SetPosition({n.Position().x, v, n.Position().z}); }
 Vec2 GetWorld(const Node& n) { return n.WorldPosition(); }
 void SetWorld(Node& n, const Vec2& v) { n.SetWorldPosition(v); }
-Vec3 GetScale(const Node& n) { return n.scale; }
-void SetScale(Node& n, const Vec3& v) { n.scale = v; }
-Vec3 GetRotation(const Node& n) { return n.rotation; }
-void SetRotation(Node& n, const Vec3& v) { n.rotation = v; }
-float GetRotationZ(const Node& n) { return n.rotation.z; }
-void SetRotationZ(Node& n, const float& v) { n.rotation.z = v; }
-float GetGroupAlpha(const Node& n) { return n.GetCanvasGroup() ? n.GetCanvasGroup()->alpha : 0.f; }
+Vec3 GetScale(const Node& n) { return n.Scale(); }
+void SetScale(Node& n, const Vec3& v) { n.SetScale(v); }
+Vec3 GetRotation(const Node& n) { return n.Rotation(); }
+void SetRotation(Node& n, const Vec3& v) { n.SetRotation(v); }
+float GetRotationZ(const Node& n) { return n.Rotation().z; }
+void SetRotationZ(Node& n, const float& v) { n.SetRotation({n.Rotation().x, n.Rotation().y, v}); }
+float GetGroupAlpha(const Node& n) { return n.GetCanvasGroup() ? n.GetCanvasGroup()->Alpha() : 0.f; }
 void SetGroupAlpha(Node& n, const float& v) {
-    if (auto* g = n.GetCanvasGroup()) g->alpha = v;
+    if (auto* g = n.GetCanvasGroup()) g->SetAlpha(v);
 }
 float GetGraphicAlpha(const Node& n) {
     const Rgba* c = GraphicColor(n);

@@ -34,16 +34,16 @@ BoardBg::BoardBg(Node& root)
       _sprGreen2(SpriteOf(root, "Tile")) {}
 
 void BoardBg::Init(int row, int col, Bounds view) {
-    _root.position = {view.center.x, view.center.y, view.center.z + 1.f};
+    _root.SetPosition({view.center.x, view.center.y, view.center.z + 1.f});
     _outline.AddSprite() = SlicedOutline(view.size.XY());
     _leftTopPos = {-view.size.x / 2, view.size.y / 2, 0};
 
     for (int r = 0; r < row; ++r) {
         for (int c = 0; c < col; ++c) {
             Node& tile = _root.AddChild(fmt::format("{}_{}", c, r));
-            tile.position = _leftTopPos + Vec3{c * GameConst::NodeWidth + GameConst::HalfNodeWidth,
-                                              -(r * GameConst::NodeHeight + GameConst::HalfNodeHeight), 0};
-            tile.scale = {kTileScale, kTileScale, 1};
+            tile.SetPosition(_leftTopPos + Vec3{c * GameConst::NodeWidth + GameConst::HalfNodeWidth,
+                                               -(r * GameConst::NodeHeight + GameConst::HalfNodeHeight), 0});
+            tile.SetScale({kTileScale, kTileScale, 1});
             Sprite& sprite = tile.AddSprite();
             if ((c + r) % 2 != 0) {
                 // The backdrop shows through the other cells.

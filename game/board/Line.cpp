@@ -19,8 +19,8 @@ Line::Line(Node& root) : _root(root), _line(LineSprite(root)) {}
 void Line::Show(Rgba, Vec3 start, Vec3 end) {
     const Vec3 direction = end - start;
     const float angle = std::atan2(direction.y, direction.x) * 180.f / std::numbers::pi_v<float>;
-    _root.position = Lerp(start, end, 0.5f);
-    _root.rotation = {0, 0, angle};
+    _root.SetPosition(Lerp(start, end, 0.5f));
+    _root.SetRotation({0, 0, angle});
     // Cells are 1.8 apart straight and about 2.55 diagonally; both lengths reach into the two tiles.
     const float offDiagonal = std::abs(std::remainder(angle, 90.f));
     _line.size.x = std::abs(offDiagonal - 45.f) < 1.f ? kDiagonalLength : kStraightLength;

@@ -18,7 +18,7 @@ ENodeState ToNodeState(int32_t saved) {
     }
 }
 
-void Place(NodeView& view, Vec2 pos) { view.Root().position = {pos.x, pos.y, 10.f}; }
+void Place(NodeView& view, Vec2 pos) { view.Root().SetPosition({pos.x, pos.y, 10.f}); }
 
 }  // namespace
 
@@ -108,8 +108,8 @@ NodeView* NodeController::SimpleRentNode(int p, int x, int y, Vec2 pos) {
 }
 
 void NodeController::ReturnNode(int x, int y, NodeView& node) {
-    node.Root().position = {0, 0, 0};
-    node.Root().scale = {1, 1, 1};
+    node.Root().SetPosition({0, 0, 0});
+    node.Root().SetScale({1, 1, 1});
     node.OnBeforeReturn();
     _pool->Return(node.Root());
     // Another tile may have moved into the cell meanwhile; its record is not this view's to clear.

@@ -124,8 +124,8 @@ void NodeView::OnBeforeReturn() {
     _state = NState::None;
     ++_generation;
     NodeState = ENodeState::ENormal;
-    _root.position = {0, 0, 0};
-    _root.rotation = {0, 0, 0};
+    _root.SetPosition({0, 0, 0});
+    _root.SetRotation({0, 0, 0});
 }
 
 Task<void> NodeView::ClearLater(NState flag, int ms, uint64_t generation) {
@@ -209,7 +209,7 @@ void NodeView::DoMergeTween(Vec3 targetScale, int duration) {
 
 void NodeView::DoFallRentTween(Vec3 targetScale, int duration) {
     if (Busy(NState::Fall)) return;
-    _root.scale = {1, 1, 1};
+    _root.SetScale({1, 1, 1});
     SetBusy(NState::Fall);
     _tweener.PunchScale(_root, targetScale, Seconds(duration), 1, 0.f);
     ClearLater(NState::Fall, duration, _generation).Detach();
@@ -286,7 +286,7 @@ void NodeView::DoHitTween(Vec3 targetScale, int duration) {
 void NodeView::DoUnHitTween() {
     if (!Busy(NState::Hit)) return;
     _hitTween.Kill();
-    _root.scale = {1, 1, 1};
+    _root.SetScale({1, 1, 1});
     _state = NodeExtend::Remove(_state, NState::Hit);
 }
 

@@ -56,7 +56,7 @@ Task<void> ResolutionController::PreLoad() {
 void ResolutionController::Init(int row, int col, Bounds view) {
     _outline->Init(row, col, view);
     const Vec3 camera = _camera.MainCamera().position;
-    _bkgParent->position = {camera.x, camera.y, camera.z};
+    _bkgParent->SetPosition({camera.x, camera.y, camera.z});
     SetTheme(_global.ThemeId(), false);
 }
 
@@ -114,7 +114,7 @@ void ResolutionController::Cover(Node& holder) {
     const float scale = AdapScreenHelper::ScreenType() == ScreenType::EMoreWidth
                             ? height * camera.Aspect() / (frame.rect.w / ppu)
                             : height / (frame.rect.h / ppu);
-    holder.scale = {scale, scale, 1};
+    holder.SetScale({scale, scale, 1});
 }
 
 PixelSize ResolutionController::ScreenBox() const {

@@ -117,7 +117,7 @@ Vec3 StageController::GetNodePosition(int x, int y) {
 
 Vec3 StageController::GetNodePosition(const NodeView& node) {
     const Vec2 world = node.Root().WorldPosition();
-    return {world.x, world.y, node.Root().position.z};
+    return {world.x, world.y, node.Root().Position().z};
 }
 
 std::vector<Crood> StageController::GetCroodsByValue(int value) {

@@ -38,7 +38,7 @@ void FxIphoneUserInfoUI::InternalInit() {
     const float top = (static_cast<float>(Keys.size()) - 1) * kRowHeight / 2;
     for (size_t i = 0; i < Keys.size(); ++i) {
         Node& row = *list.Child(i);
-        row.position = {0, top - static_cast<float>(i) * kRowHeight, 0};
+        row.SetPosition({0, top - static_cast<float>(i) * kRowHeight, 0});
         row.SetActive(true);
         _fields.push_back(std::make_unique<ItemFxAccount>(row, input, Keys[i]));
     }

@@ -322,7 +322,7 @@ void IphoneGroup_Lucky::Draw() {
 }
 
 void IphoneGroup_Lucky::MoveLightTo(int cell) {
-    _moveLight->position = _grid->Child(static_cast<size_t>(cell))->position + _grid->position;
+    _moveLight->SetPosition(_grid->Child(static_cast<size_t>(cell))->Position() + _grid->Position());
 }
 
 void IphoneGroup_Lucky::LightRun(const Outcome& outcome) {

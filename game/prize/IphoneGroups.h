@@ -117,7 +117,7 @@ public:
 
     Node& DrawButton() const { return _drawBtn->Root(); }
     bool Drawing() const { return _drawing; }
-    bool AdIconShown() const { return _adIcon->activeSelf; }
+    bool AdIconShown() const { return _adIcon->ActiveSelf(); }
     // The selected cell's child position, or -1.
     int SelectedCell() const { return _selected; }
 

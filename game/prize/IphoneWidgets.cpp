@@ -80,7 +80,7 @@ void ItemLuck::SetSelect(bool selected) {
     _selected = selected;
     _turn.Kill();
     _light.SetActive(selected);
-    _light.rotation.z = 0;
+    _light.SetRotation({_light.Rotation().x, _light.Rotation().y, 0});
     _bg.color = selected ? kSelectedBg : kIdleBg;
     _bg.color.a = selected ? 1.f : 0.55f;
     if (selected)

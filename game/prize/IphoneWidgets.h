@@ -21,7 +21,7 @@ public:
 
     Node& Root() const { return _node; }
     const Text& Count() const { return _count; }
-    bool Signed() const { return _signed.activeSelf; }
+    bool Signed() const { return _signed.ActiveSelf(); }
 
 private:
     Node& _node;

@@ -30,8 +30,10 @@ void RdmIphoneMainUI::InternalInit() {
     const Vec2 topMove = AdapScreenHelper::TopMove();
     for (const char* part : {"TopBar", "Content"}) {
         Node& n = Part(part);
-        n.position.x += topMove.x;
-        n.position.y += topMove.y;
+        Vec3 p = n.Position();
+        p.x += topMove.x;
+        p.y += topMove.y;
+        n.SetPosition(p);
     }
     _services.emplace(IphoneServices{_bus, _registry.Get<IphoneDb>(), _registry.Get<IFxController>(),
                                      _registry.Get<IGameAD>(), _registry.Get<ILevel>(), _tweener,

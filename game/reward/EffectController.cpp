@@ -41,7 +41,7 @@ EffectController::~EffectController() {
 
 Node& EffectController::Holder(const char* name, bool overInterface) {
     Node& holder = (overInterface ? _roots.ui : _roots.world).AddChild(name);
-    holder.sortingOrder = overInterface ? kInterfaceSortingOrder : kWorldSortingOrder;
+    holder.SetSortingOrder(overInterface ? kInterfaceSortingOrder : kWorldSortingOrder);
     _holders.push_back(holder.Handle());
     return holder;
 }
@@ -61,7 +61,7 @@ Task<void> EffectController::PreLoad() {
     _selectEffectPool = LoadPool("Effect/SelectEffect", "[SelectEffect]", false);
     _dollarFallPool =
         co_await DollarFallPool::CreatePool("Effect/DollerFall", "[DollerFall]", _roots.ui, _vfs, _scheduler, _random);
-    _dollarFallPool->Holder()->sortingOrder = kInterfaceSortingOrder;
+    _dollarFallPool->Holder()->SetSortingOrder(kInterfaceSortingOrder);
     co_await NextFrame();
     Node& fireworkHolder = Holder("[MaxValueEffect]", false);
     _fireworkParticle = ParticleSystem::Instantiate("Effect/MaxValueEffect", fireworkHolder, _vfs, _scheduler, _random);
@@ -77,7 +77,7 @@ void EffectController::PlayCrashEffect(Vec3) {}
 
 void EffectController::PlayMaxValueEffect(Vec3 pos) {
     if (!_fireworkParticle || !_fireworkParticle->Root()) return;
-    _fireworkParticle->Root()->position = pos;
+    _fireworkParticle->Root()->SetPosition(pos);
     _fireworkParticle->Clear();
     _fireworkParticle->Play();
 }
@@ -95,7 +95,7 @@ Task<void> EffectController::PlayDollerFall(Vec3 worldPos) {
     if (!_dollarFallPool || !_dollarFallPool->Holder()) co_return;
     ParticleSystem& effect = _dollarFallPool->Rent();
     Vec2 at = CanvasPoint(worldPos);
-    effect.Root()->position = {at.x, at.y, 0};
+    effect.Root()->SetPosition({at.x, at.y, 0});
     effect.Play();
     co_await Delay(Milliseconds(effect.Duration()));
     _dollarFallPool->Return(effect);
@@ -106,7 +106,7 @@ Task<void> EffectController::PlayAmazonMagicEffect(Vec3 startPos, Vec3 endPos) {
     if (!_amFlyPool) co_return;
     ParticleSystem& spark = _amFlyPool->Rent(_amFlyPool->Holder());
     Node& root = *spark.Root();
-    root.position = {startPos.x, startPos.y, 0};
+    root.SetPosition({startPos.x, startPos.y, 0});
     spark.Play();
     co_await _tweener.Move(root, {endPos.x, endPos.y, 0}, kSparkFlySeconds).AsTask();
     _amFlyPool->Return(spark);
@@ -127,7 +127,7 @@ Task<void> EffectController::PooledPlay(ParticlePool* pool, Vec2 at, std::option
     if (!pool) co_return;
     if (delayMs > 0) co_await Delay(delayMs);
     ParticleSystem& effect = pool->Rent(pool->Holder());
-    effect.Root()->position = {at.x, at.y, 0};
+    effect.Root()->SetPosition({at.x, at.y, 0});
     if (color) effect.SetColor(*color);
     effect.Play();
     co_await Delay(Milliseconds(effect.Duration()));

@@ -24,7 +24,7 @@ RewardAnimationController::RewardAnimationController(AssetLoader& vfs, IAudio& a
                                                      Random& random)
     : _vfs(vfs), _audio(audio), _camera(camera), _tweener(tweener), _scheduler(scheduler), _random(random) {
     Node& overlay = roots.ui.AddChild("EffCoinPrent");
-    overlay.sortingOrder = kOverlaySortingOrder;
+    overlay.SetSortingOrder(kOverlaySortingOrder);
     _coinParent = overlay.Handle();
     // Loaded now, so that a missing or broken coin fails at start-up rather than at the first reward.
     _vfs.TemplateData(resPath, "sprites");
@@ -87,7 +87,7 @@ void RewardAnimationController::PlayAnim(Vec2 start, Vec3 targetWorldPos, int nu
     for (int i = 0; i < count; ++i) {
         EffCoinPrefab& coin = spwawnGm();
         coin.SetSprite(static_cast<int>(kind));
-        coin.GetNode()->position = {start.x, start.y, 0};
+        coin.GetNode()->SetPosition({start.x, start.y, 0});
         RunCoin(coin, i, target, points[static_cast<size_t>(i)], flight);
     }
 }
@@ -126,8 +126,8 @@ void RewardAnimationController::RunCoin(EffCoinPrefab& coin, int index, Vec2 tar
                    .To([] { return 0.f; },
                        [handle, scatter, target](float t) {
                            if (Node* n = handle.Get())
-                               n->position = {Lerp(scatter.x, target.x, t),
-                                              scatter.y + (target.y - scatter.y) * EasedValue(Ease::InCirc, t), 0};
+                               n->SetPosition({Lerp(scatter.x, target.x, t),
+                                               scatter.y + (target.y - scatter.y) * EasedValue(Ease::InCirc, t), 0});
                        },
                        1.f, kFlySeconds)
                    .SetEase(Ease::Linear));
@@ -146,7 +146,7 @@ void RewardAnimationController::RunCoin(EffCoinPrefab& coin, int index, Vec2 tar
 EffCoinPrefab& RewardAnimationController::spwawnGm() {
     for (auto& coin : _listCoins) {
         Node* node = coin->GetNode();
-        if (node && !node->activeSelf) {
+        if (node && !node->ActiveSelf()) {
             node->SetActive(true);
             return *coin;
         }

@@ -211,9 +211,9 @@ void MediationSimulator::ShowBanner(const std::string& unitId, BannerPosition po
         if (Button* button = banner->GetButton()) button->AddListener([this] { OnBannerPressed(); });
     }
     float edge = position == BannerPosition::Bottom ? 0.f : 1.f;
-    banner->anchor = {0.5f, edge};
-    banner->pivot = {0.5f, edge};
-    banner->size.x = _uiRoot.size.x;
+    banner->SetAnchor({0.5f, edge});
+    banner->SetPivot({0.5f, edge});
+    banner->SetSize({_uiRoot.Size().x, banner->Size().y});
     banner->SetActive(true);
     _bannerUnitId = unitId;
     DeliverBanner([unitId](MediationBannerListener& l) { l.OnBannerImpression(unitId, SimulatedBanner(unitId)); });

@@ -9,8 +9,8 @@ TestAdvert::TestAdvert(AssetLoader& assets, Node& uiRoot, MediationFormat format
     Node& view = uiRoot.AddChild(assets.Instantiate(kTemplate));
     _view = view.Handle();
     // Cover the whole canvas, whatever the screen's shape.
-    view.size = uiRoot.size;
-    if (Node* backdrop = view.Find("Backdrop")) backdrop->size = uiRoot.size;
+    view.SetSize(uiRoot.Size());
+    if (Node* backdrop = view.Find("Backdrop")) backdrop->SetSize(uiRoot.Size());
     if (Node* kind = view.Find("Card/Kind"); kind && kind->GetText())
         kind->GetText()->text = format == MediationFormat::Rewarded ? "Rewarded video" : "Interstitial";
     if (Node* card = view.Find("Card"); card && card->GetButton()) card->GetButton()->AddListener(std::move(onClick));

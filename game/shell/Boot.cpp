@@ -84,7 +84,7 @@ Task<void> Boot::LoadScene() {
 void Boot::ShowLoadingCover() {
     try {
         Node& cover = _engine.UIRoot().AddChild(_engine.Assets().Instantiate(kLoadingCover));
-        cover.size = _engine.UIRoot().size;
+        cover.SetSize(_engine.UIRoot().Size());
     } catch (const AssetError& e) {
         Log::Error("Boot: no loading cover: {}", e.what());
     }

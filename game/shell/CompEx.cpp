@@ -77,16 +77,16 @@ Task<void> CompEx::ScrollToTop(Node& scrollView, float) {
     Node* first = v->Child(0);
     Node* content = UiInput::ScrollContent(*v);
     if (!first || !content) co_return;
-    float b = std::abs(first->position.y);
-    float h = first->size.y;
+    float b = std::abs(first->Position().y);
+    float h = first->Size().y;
     if (b < 2 * h) {
         b = 0;
-    } else if (b > content->size.y - v->size.y + h) {
-        b = content->size.y - v->size.y;
+    } else if (b > content->Size().y - v->Size().y + h) {
+        b = content->Size().y - v->Size().y;
     } else {
-        b -= v->size.y * (1 - v->pivot.y);
+        b -= v->Size().y * (1 - v->Pivot().y);
     }
-    content->position.y = b;
+    content->SetPosition({content->Position().x, b, content->Position().z});
 }
 
 }  // namespace pm

@@ -98,14 +98,14 @@ void CycleLayout::SetCycleLayout(Node& container) const {
         Node& child = *container.Child(static_cast<size_t>(i));
         const double angle = (StartAngle - step * i) * std::numbers::pi / 180.0;
         const Vec2 pos{static_cast<float>(std::cos(angle) * Radius), static_cast<float>(std::sin(angle) * Radius)};
-        child.position = {pos.x, pos.y, 0};
+        child.SetPosition({pos.x, pos.y, 0});
         if (!IsAutoRotateSelfToCenter) continue;
         // Signed angle, counter-clockwise positive, from the child-to-centre direction to straight down.
         const double from = std::atan2(-pos.y, -pos.x);
         double signedAngle = (-std::numbers::pi / 2 - from) * 180.0 / std::numbers::pi;
         signedAngle = std::remainder(signedAngle, 360.0);
         Log::Info("SignedAngle:{0}", signedAngle);
-        child.rotation.z = static_cast<float>(-signedAngle);
+        child.SetRotation({child.Rotation().x, child.Rotation().y, static_cast<float>(-signedAngle)});
     }
 }
 

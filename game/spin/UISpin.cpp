@@ -51,8 +51,10 @@ UISpin::~UISpin() {
 void UISpin::InternalInit() {
     Node& topBar = Part("TopBar");
     const Vec2 topMove = AdapScreenHelper::TopMove();
-    topBar.position.x += topMove.x;
-    topBar.position.y += topMove.y;
+    Vec3 p = topBar.Position();
+    p.x += topMove.x;
+    p.y += topMove.y;
+    topBar.SetPosition(p);
 
     _spinDb = &_registry.Get<ISpinDb>();
     _walletDb = _registry.TryGet<IWalletDb>();
@@ -103,7 +105,7 @@ void UISpin::InternalAnimShow(const std::any& obj) {
     _bus.Publish(EventStopFlyRewardAnim{{}, true});
     FillWheel();
     RefreshVideoMarker().Detach();
-    _wheel->rotation.z = 0;
+    _wheel->SetRotation({_wheel->Rotation().x, _wheel->Rotation().y, 0});
     ShowBalances();
     for (const auto& [currency, max] : _spinConfigEx->LoadFragConfig()) {
         auto& bar = *_itemFrags.at(currency);
@@ -204,12 +206,12 @@ void UISpin::StartSpin() {
     _bus.Publish(EFxPPMoneyChange{-10, GameConst::Currency_PP, {}});
     const int index = ChooseSlot(*_spinConfigEx, *_spinDb);
     _lastIndex = index;
-    float a = std::fmod(_wheel->rotation.z, 360.f);
+    float a = std::fmod(_wheel->Rotation().z, 360.f);
     if (a < 0) a += 360.f;
     const float b = _spinConfigEx->AngleClockwishByIndex(index);
     RewardDb(*_spinConfigEx, index, *_fxController, *_spinDb);
     _spinTween.Kill();
-    _spinTween = _tweener.RotateZ(*_wheel, _wheel->rotation.z - (a + kExtraTurns - b), kTurnSeconds)
+    _spinTween = _tweener.RotateZ(*_wheel, _wheel->Rotation().z - (a + kExtraTurns - b), kTurnSeconds)
                      .SetEase(Ease::OutQuint)
                      .OnComplete([this, index] {
                          RewardEffect(index);
@@ -256,9 +258,9 @@ void UISpin::PlayPrizePop(int index) {
     _prizePop->Find("Card/Amount")->GetText()->text = amount;
     _popTween.Kill();
     _prizePop->SetActive(true);
-    _prizePop->scale = {0.2f, 0.2f, 1};
+    _prizePop->SetScale({0.2f, 0.2f, 1});
     CanvasGroup& group = _prizePop->GetCanvasGroup() ? *_prizePop->GetCanvasGroup() : _prizePop->AddCanvasGroup();
-    group.alpha = 1;
+    group.SetAlpha(1);
     _popTween = _tweener.CreateSequence();
     _popTween.Append(_tweener.Scale(*_prizePop, 1.f, 0.35).SetEase(Ease::OutBack))
         .AppendInterval(kPopSeconds)
@@ -272,8 +274,8 @@ void UISpin::PlayPrizePop(int index) {
     for (size_t i = 0; i < n; ++i) {
         Node& spark = *_Effect->Child(i);
         const double angle = 2 * 3.14159265358979 * static_cast<double>(i) / static_cast<double>(n);
-        spark.position = {0, 0, 0};
-        spark.scale = {1, 1, 1};
+        spark.SetPosition({0, 0, 0});
+        spark.SetScale({1, 1, 1});
         const Vec3 to{static_cast<float>(std::cos(angle) * 330), static_cast<float>(std::sin(angle) * 330), 0};
         Tween move = _tweener.Move(spark, to, 0.6).SetEase(Ease::OutCubic);
         if (i == 0) _effectTween.Append(move);

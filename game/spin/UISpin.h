@@ -46,7 +46,7 @@ public:
     Node& SpinButton() const { return Part("SpinBtn"); }
     Node& ReturnButton() const { return Part("TopBar/Return"); }
     Node& Wheel() const { return *_wheel; }
-    bool VideoMarkerShown() const { return _videoMarker->activeSelf; }
+    bool VideoMarkerShown() const { return _videoMarker->ActiveSelf(); }
     const ItemFragProg& FragBar(const std::string& currency) const { return *_itemFrags.at(currency); }
     const ItemSpin& Slot(int index) const { return *_itemSpines.at(static_cast<size_t>(index)); }
     const SpinLight& Light() const { return *_spinLight; }

@@ -75,13 +75,13 @@ void BaseUI::Show(const std::any& obj) {
     switch (AnimData.EnterAnimType) {
         case EViewAnim::EScale:
             if (container) {
-                container->scale = {0, 0, 0};
+                container->SetScale({0, 0, 0});
                 _anim = _tweener.Scale(*container, 1.f, AnimData.EnterAnimDuraiton).SetEase(Ease::OutBack);
             }
             break;
         case EViewAnim::EFade:
             if (container && _canvasGroup) {
-                _canvasGroup->alpha = 0.f;
+                _canvasGroup->SetAlpha(0.f);
                 _anim = _tweener.FadeGroup(*container, 1.f, AnimData.EnterAnimDuraiton);
             }
             break;

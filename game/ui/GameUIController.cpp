@@ -301,7 +301,8 @@ void GameUIController::PulseWayOut(bool on) {
     if (!on) {
         if (_wayOutPulse.IsActive()) {
             _wayOutPulse.Kill();
-            shuffle.scale = pause.scale = {1, 1, 1};
+            pause.SetScale({1, 1, 1});
+            shuffle.SetScale({1, 1, 1});
         }
         return;
     }
@@ -368,12 +369,12 @@ Sequence GameUIController::DoMoveYCurve(Node& gift, float targetX, float yL, flo
 
 void GameUIController::StartGiftFlight() {
     Node& gift = UI->BtnFlyGift().Root();
-    const float W = UI->Root().size.x, H = UI->Root().size.y, g = gift.size.x;
+    const float W = UI->Root().Size().x, H = UI->Root().Size().y, g = gift.Size().x;
     const float yL = H / 6, yH = H / 4;
     const float xL = g / 2 - W / 2, xR = W / 2 - g / 2;
     _flygiftTween.Kill();
     gift.SetActive(true);
-    gift.position = {xL - g, yL, 0};
+    gift.SetPosition({xL - g, yL, 0});
     _flygiftTween = _tweener.CreateSequence();
     _flygiftTween.Append(DoMoveYCurve(gift, xR, yL, yH, kWaveSeconds))
         .Append(DoMoveYCurve(gift, xL, yL, yH, kWaveSeconds))

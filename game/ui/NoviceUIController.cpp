@@ -32,7 +32,7 @@ Task<void> NoviceUIController::RevealAfterCover() {
     co_await BindLifetime(_lifetime);
     Node& root = UI->Root();
     CanvasGroup& group = root.GetCanvasGroup() ? *root.GetCanvasGroup() : root.AddCanvasGroup();
-    group.alpha = 0.f;
+    group.SetAlpha(0.f);
     co_await _loading.WhenGone();
     _tweener.FadeGroup(root, 1.f, kRevealSeconds);
 }

@@ -51,7 +51,7 @@ void SimpleLock::StopPulse() {
     tween.Kill();
     tween = Sequence();
     M_Self->interactable = false;
-    _unlockNode.scale = {1, 1, 1};
+    _unlockNode.SetScale({1, 1, 1});
 }
 
 void SimpleLock::Lock() {

@@ -124,7 +124,7 @@ void TextField::OnFrame(const std::vector<TextEdit>& edits, double runTime) {
 std::string TextField::ShownTail() const {
     // DejaVu Sans averages a little over half the font size per character; the end of a long text is the
     // part being typed, so that is what stays in view.
-    float width = _node.size.x > 0 ? _node.size.x : 600.f;
+    float width = _node.Size().x > 0 ? _node.Size().x : 600.f;
     size_t fits = static_cast<size_t>(width / (_label.fontSize * 0.6f));
     if (fits < 2 || _chars <= fits) return _text;
     size_t skip = _chars - (fits - 1);

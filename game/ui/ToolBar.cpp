@@ -69,20 +69,20 @@ void ToolBar::ShowPreview(int p) {
     _previewTextText->text = Utils::ConvertNodeString(p);
     _previewTextText->fontSize = static_cast<float>(Utils::ConvertPreviewFontSize(_previewTextText->text));
     _punch.Kill(true);
-    _parent.scale = {1, 1, 1};
+    _parent.SetScale({1, 1, 1});
     _punch = _tweener.PunchScale(_parent, {0.1f, 0.1f, 0.1f}, 0.222, 1, 0.5f);
     _previewText.SetActive(true);
 }
 
 void ToolBar::HidePreview() {
     _punch.Kill();
-    _parent.scale = {1, 1, 1};
+    _parent.SetScale({1, 1, 1});
     _previewA.SetActive(false);
     _previewB.SetActive(false);
     _previewText.SetActive(false);
 }
 
-bool ToolBar::PreviewShown() const { return _previewText.activeSelf; }
+bool ToolBar::PreviewShown() const { return _previewText.ActiveSelf(); }
 
 void ToolBar::Lock() {
     for (ImageButton* b : {_multipleBtn.get(), _doubleBtn.get(), _filterBtn.get(), _shuffleBtn.get()}) b->Lock();

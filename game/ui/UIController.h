@@ -27,7 +27,7 @@ Task<PanelInstance<T>> InstantiatePanel(AssetLoader* vfs, ServiceRegistry* regis
     std::string key = GameConst::GetUIPath<T>();
     std::unique_ptr<Node> instance = co_await vfs->InstantiateAsync(key);
     Node& canvas = registry->Get<SceneRoots>().ui;
-    instance->size = canvas.size;
+    instance->SetSize(canvas.Size());
     Node& root = canvas.AddChild(std::move(instance));
     root.SetActive(visible);
     PanelInstance<T> panel{key, root.Handle(), std::make_unique<T>(root, *registry)};

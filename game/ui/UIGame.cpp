@@ -38,10 +38,9 @@ void UIGame::RefreshCrashPropTip(bool isCanUse) {
 }
 
 void UIGame::Adap(Vec2 topMove) {
-    _topBar.position.x += topMove.x;
-    _topBar.position.y += topMove.y;
-    TopProg->position.x += topMove.x;
-    TopProg->position.y += topMove.y;
+    const Vec3 move{topMove.x, topMove.y, 0};
+    _topBar.SetPosition(_topBar.Position() + move);
+    TopProg->SetPosition(TopProg->Position() + move);
 }
 
 }  // namespace pm

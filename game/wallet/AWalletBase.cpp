@@ -22,7 +22,7 @@ AWalletBase::~AWalletBase() { _lifetime.End(); }
 
 void AWalletBase::InternalInit() {
     Container = &Part("Container");
-    Container->size.y += AdapScreenHelper::TopMove().y;
+    Container->SetSize({Container->Size().x, Container->Size().y + AdapScreenHelper::TopMove().y});
     _db = &_registry.Get<IWalletDb>();
     _list = &Part("Container/List");
     _txtCurAmount = Part("Container/Balance/TxtCurAmount").GetText();
@@ -64,10 +64,10 @@ Task<void> AWalletBase::FillRows(std::string currency) {
     float y = 0;
     for (size_t i = 0; i < items.size(); ++i) {
         Node& row = _rows[i]->Root();
-        row.position.y = -y;
-        y += row.size.y + kGap;
+        row.SetPosition({row.Position().x, -y, row.Position().z});
+        y += row.Size().y + kGap;
     }
-    content->size.y = std::max(y, _list->size.y);
+    content->SetSize({content->Size().x, std::max(y, _list->Size().y)});
     for (size_t i = 0; i < items.size(); ++i)
         _rows[i]->SetData(static_cast<int>(i), items[i], balance, time.UnixSecTimeStamp);
 }

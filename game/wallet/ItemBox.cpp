@@ -43,8 +43,8 @@ Tween ItemBox::Apply(EBoxState state) {
                 amount->GetText()->text = CsEx::FormatCash(_canShowResult.value, true);
             Sel.SetActive(false);
             UnSel.SetActive(true);
-            _node.rotation = {0, 0, 0};
-            _node.scale = {1, 1, 1};
+            _node.SetRotation({0, 0, 0});
+            _node.SetScale({1, 1, 1});
             _node.SetActive(true);
             return {};
         }

@@ -59,7 +59,7 @@ void ItemSign::Apply(ESignStaus state) {
     _button->AddHandler([this] { OnClick(); });
     // Signed and unreachable days read as dimmed.
     if (CanvasGroup* group = _node.GetCanvasGroup())
-        group->alpha = state == ESignStaus::ESignCannt ? 0.55f : 1.f;
+        group->SetAlpha(state == ESignStaus::ESignCannt ? 0.55f : 1.f);
 }
 
 void ItemSign::OnClick() {

@@ -60,12 +60,12 @@ float Marquee::TextWidth() const {
 void Marquee::Pass(bool first) {
     if (Text* text = go_TxtMarquee.GetText()) text->text = NextText();
     float width = TextWidth();
-    go_TxtMarquee.size.x = width;
+    go_TxtMarquee.SetSize({width, go_TxtMarquee.Size().y});
     _sequence = _tweener.CreateSequence();
     if (first) {
-        go_TxtMarquee.position.x = 0;
+        go_TxtMarquee.SetPosition({0, go_TxtMarquee.Position().y, go_TxtMarquee.Position().z});
     } else {
-        go_TxtMarquee.position.x = _line.size.x;
+        go_TxtMarquee.SetPosition({_line.Size().x, go_TxtMarquee.Position().y, go_TxtMarquee.Position().z});
         _sequence.Append(_tweener.MoveX(go_TxtMarquee, 0, kMoveIn));
     }
     _sequence.AppendInterval(kStay)

@@ -130,7 +130,7 @@ void RdmUIController::Apply(const std::string& typeName, bool open, std::any arg
     }
     if (open) {
         panel->Show(arg);
-    } else if (panel->Root().activeSelf) {
+    } else if (panel->Root().ActiveSelf()) {
         panel->Hide();
     }
 }

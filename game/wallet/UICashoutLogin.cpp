@@ -98,7 +98,7 @@ void UICashoutLogin::InternalAnimShow(const std::any& obj) {
 }
 
 std::string UICashoutLogin::Message() const {
-    return go_ContainerMsg && go_ContainerMsg->activeSelf ? go_TxtMsg->text : std::string();
+    return go_ContainerMsg && go_ContainerMsg->ActiveSelf() ? go_TxtMsg->text : std::string();
 }
 
 void UICashoutLogin::OnBtnSure() {
@@ -199,7 +199,7 @@ void UICashoutLogin::ShowMessage(const std::string& text) {
     _msgAnim.Kill();
     go_ContainerMsg->SetActive(true);
     go_TxtMsg->text = text;
-    go_info->scale = {0, 0, 1};
+    go_info->SetScale({0, 0, 1});
     _msgAnim = _tweener.Scale(*go_info, 1.f, kMessageAnim);
 }
 

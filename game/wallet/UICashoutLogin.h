@@ -33,7 +33,7 @@ public:
 
     TextField& InputAccount() const { return *go_InputAccount; }
     TextField& InputEmail() const { return *go_InputEmail; }
-    bool Blocked() const { return go_Mask->activeSelf; }
+    bool Blocked() const { return go_Mask->ActiveSelf(); }
     // The message box's text while it is shown, else empty.
     std::string Message() const;
     const std::optional<RdmItem>& Item() const { return _item; }

@@ -17,7 +17,7 @@ using RdmNS::RdmApi;
 UIRdmCollect::UIRdmCollect(Node& root, ServiceRegistry& registry)
     : BaseUI(root, registry), _bus(registry.Get<EventBus>()), _rate(registry.Get<Preferences>()) {
     // The decline button starts shrunk away; the first ad-state show grows it in.
-    Part("Card/BtnDecline").scale = {0, 0, 1};
+    Part("Card/BtnDecline").SetScale({0, 0, 1});
 }
 
 UIRdmCollect::~UIRdmCollect() {
@@ -78,7 +78,7 @@ void UIRdmCollect::StartDeclineDelay() {
     _declineSequence.Kill();
     Node& decline = _decline->Root();
     CanvasGroup& group = decline.GetCanvasGroup() ? *decline.GetCanvasGroup() : decline.AddCanvasGroup();
-    group.alpha = 0;
+    group.SetAlpha(0);
     _decline->Lock();
     _declineSequence = _tweener.CreateSequence();
     _declineSequence.AppendInterval(kDeclineDelay)
@@ -104,7 +104,7 @@ void UIRdmCollect::OnBtnAd() {
 
 void UIRdmCollect::OnAdEvent(const std::any& payload) {
     const auto* e = std::any_cast<EADEvent>(&payload);
-    if (!e || !_data || !Root().activeSelf) return;
+    if (!e || !_data || !Root().ActiveSelf()) return;
     if (e->ADUnitID == _data->EventName && e->Status == ADStatus::GIVEN) Collect();
 }
 

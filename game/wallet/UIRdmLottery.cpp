@@ -27,7 +27,7 @@ UIRdmLottery::~UIRdmLottery() {
 
 void UIRdmLottery::InternalInit() {
     _container = &Part("Card/Boxes");
-    _container->size.y += AdapScreenHelper::TopMove().y;
+    _container->SetSize({_container->Size().x, _container->Size().y + AdapScreenHelper::TopMove().y});
     ppIconPos = &Part("Card/BalancePP/Icon");
     amaIconPos = &Part("Card/BalanceAM/Icon");
     size_t next = 0;
@@ -40,7 +40,7 @@ void UIRdmLottery::InternalInit() {
             auto box = std::make_unique<ItemBox>(*node, _tweener);
             box->Init(frame, currency, eventName);
             box->OnClick([this](ItemBox& b) { OnBoxClick(b); });
-            _initPos.push_back(node->position);
+            _initPos.push_back(node->Position());
             _itemBoxes.push_back(std::move(box));
         }
     }
@@ -61,7 +61,7 @@ void UIRdmLottery::InternalAnimShow(const std::any&) {
     _deal.Kill();
     _dealt = false;
     _opened = false;
-    for (size_t i = 0; i < _itemBoxes.size(); ++i) _itemBoxes[i]->Root().position = _initPos[i];
+    for (size_t i = 0; i < _itemBoxes.size(); ++i) _itemBoxes[i]->Root().SetPosition(_initPos[i]);
     _deal = _tweener.CreateSequence();
     _deal.AppendInterval(1.0);
     for (size_t i = 0; i < _itemBoxes.size(); ++i) {

@@ -49,8 +49,8 @@ void UIRdmWallet::Select(const std::string& currency) {
     bool paypal = currency == GameConst::Currency_PP;
     Node& selected = paypal ? BtnPaypal->Root() : BtnAma->Root();
     Node& other = paypal ? BtnAma->Root() : BtnPaypal->Root();
-    selected.scale = {1.1f, 1.1f, 1};
-    other.scale = {1, 1, 1};
+    selected.SetScale({1.1f, 1.1f, 1});
+    other.SetScale({1, 1, 1});
     _imgPP->SetActive(paypal);
     _imgAmz->SetActive(!paypal);
     if (Node* mask = other.Find("mask")) mask->SetActive(true);

@@ -40,7 +40,7 @@ struct CashoutGame {
     RdmUIController& Panels() { return dynamic_cast<RdmUIController&>(game.Get<IPPUI>()); }
     UIRdmWallet& Wallet() { return *Panels().PanelAs<UIRdmWallet>(); }
     UICashoutLogin& Form() { return *Panels().PanelAs<UICashoutLogin>(); }
-    bool Open(const char* panel) { return Panels().Panel(panel)->Root().activeSelf; }
+    bool Open(const char* panel) { return Panels().Panel(panel)->Root().ActiveSelf(); }
 
     void Credit(const std::string& currency, float amount) { game.Get<IFxController>().LocalAddMoney(currency, amount); }
     void OpenWallet(const std::string& currency) {

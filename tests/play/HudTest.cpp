@@ -82,7 +82,7 @@ void DeclineCollect(HeadlessGame& game) {
     if (game.RunUntil([&] { return Ui(game, "UIRdmCollect").ActiveInHierarchy(); }, 120)) {
         game.Frames(60 * 3);
         Node& decline = Ui(game, "UIRdmCollect/Card/BtnDecline");
-        game.Tap(decline.activeSelf ? decline : Ui(game, "UIRdmCollect/Card/FreeState/BtnFree"));
+        game.Tap(decline.ActiveSelf() ? decline : Ui(game, "UIRdmCollect/Card/FreeState/BtnFree"));
     }
     auto& simulator = game.Get<MediationSimulator>();
     game.RunUntil([&] { return !simulator.IsShowing(); }, 60 * 30);
@@ -200,7 +200,7 @@ TEST(HudPlay, APauseOfTwentySecondsDelaysTheGiftByTwentySeconds) {
     EXPECT_FALSE(Hub(game).GiftFlying());
     game.Frames(60 * 2 + 5);
     EXPECT_TRUE(Hub(game).GiftFlying());
-    EXPECT_TRUE(Ui(game, "UIGame/FlyGift").activeSelf);
+    EXPECT_TRUE(Ui(game, "UIGame/FlyGift").ActiveSelf());
 }
 
 TEST(HudPlay, ATipShowsTwoSecondsFadesOutAndRestartsOnANewTip) {
@@ -212,16 +212,16 @@ TEST(HudPlay, ATipShowsTwoSecondsFadesOutAndRestartsOnANewTip) {
     Text& text = *Ui(game, "TipUI/Background/Text").GetText();
     game.GetEngine().Bus().Publish(EventTip("first"));
     game.Frames(90);  // 1.5 s
-    EXPECT_TRUE(tip.activeSelf);
+    EXPECT_TRUE(tip.ActiveSelf());
     game.GetEngine().Bus().Publish(EventTip().SetFailLoadTime());
     EXPECT_EQ(text.text, "Server time is loading");
     game.Frames(115);  // 1.9 s into the second tip: still whole
     EXPECT_FLOAT_EQ(text.color.a, 1.f);
     game.Frames(30);  // fading
     EXPECT_LT(text.color.a, 1.f);
-    EXPECT_TRUE(tip.activeSelf);
+    EXPECT_TRUE(tip.ActiveSelf());
     game.Frames(20);
-    EXPECT_FALSE(tip.activeSelf);
+    EXPECT_FALSE(tip.ActiveSelf());
 }
 
 TEST(HudPlay, PauseReturnResumesAndResetRestartsWithoutAPauseEvent) {
@@ -239,11 +239,11 @@ TEST(HudPlay, PauseReturnResumesAndResetRestartsWithoutAPauseEvent) {
 
     game.Tap(Ui(game, "UIGame/TopInfo/Pause"));
     game.Frames(30);
-    EXPECT_TRUE(Ui(game, "UIPause").activeSelf);
+    EXPECT_TRUE(Ui(game, "UIPause").ActiveSelf());
     EXPECT_FALSE(game.Get<ITouch>().IsPolling());
     game.Tap(Ui(game, "UIPause/Card/Return"));
     game.Frames(30);
-    EXPECT_FALSE(Ui(game, "UIPause").activeSelf);
+    EXPECT_FALSE(Ui(game, "UIPause").ActiveSelf());
     EXPECT_EQ(pauses, (std::vector<bool>{true, false}));
     EXPECT_TRUE(game.Settle());
 
@@ -251,17 +251,17 @@ TEST(HudPlay, PauseReturnResumesAndResetRestartsWithoutAPauseEvent) {
     game.Frames(30);
     game.Tap(Ui(game, "UIPause/Card/Reset"));
     game.Frames(30);
-    EXPECT_TRUE(Ui(game, "UIReset").activeSelf);
+    EXPECT_TRUE(Ui(game, "UIReset").ActiveSelf());
     game.Tap(Ui(game, "UIReset/Card/Close"));
     game.Frames(30);
-    EXPECT_FALSE(Ui(game, "UIReset").activeSelf);
-    EXPECT_TRUE(Ui(game, "UIPause").activeSelf);  // closing the question leaves the pause panel
+    EXPECT_FALSE(Ui(game, "UIReset").ActiveSelf());
+    EXPECT_TRUE(Ui(game, "UIPause").ActiveSelf());  // closing the question leaves the pause panel
     game.Tap(Ui(game, "UIPause/Card/Reset"));
     game.Frames(30);
     game.Tap(Ui(game, "UIReset/Card/Reset"));
     game.Frames(30);
-    EXPECT_FALSE(Ui(game, "UIReset").activeSelf);
-    EXPECT_FALSE(Ui(game, "UIPause").activeSelf);
+    EXPECT_FALSE(Ui(game, "UIReset").ActiveSelf());
+    EXPECT_FALSE(Ui(game, "UIPause").ActiveSelf());
     EXPECT_EQ(resets, 1);
     EXPECT_EQ(starts, 1);
     EXPECT_EQ(pauses, (std::vector<bool>{true, false, true}));
@@ -281,10 +281,10 @@ TEST(HudPlay, ABoardWithNoMoveLeftSaysSoAndPointsAtTheShuffle) {
     ASSERT_FALSE(dynamic_cast<IStageMatrix&>(stage).GetHitCrood().has_value());
     game.GetEngine().Bus().Publish(GameLevelUp(false));
     game.Frames(3);
-    EXPECT_TRUE(Ui(game, "TipUI").activeSelf);
+    EXPECT_TRUE(Ui(game, "TipUI").ActiveSelf());
     EXPECT_EQ(Ui(game, "TipUI/Background/Text").GetText()->text, GameUIController::kNoMoveTip);
     game.Frames(20);
-    EXPECT_NE(Ui(game, "UIGame/TopProg/ToolBar/Shuffle").scale.x, 1.f);  // the way out pulses
+    EXPECT_NE(Ui(game, "UIGame/TopProg/ToolBar/Shuffle").Scale().x, 1.f);  // the way out pulses
 }
 
 TEST(HudPlay, TheFirstStartShowsTheTutorialAndItsButtonClearsIt) {
@@ -292,9 +292,9 @@ TEST(HudPlay, TheFirstStartShowsTheTutorialAndItsButtonClearsIt) {
     {
         HeadlessGame game(dir.Path());
         ASSERT_TRUE(game.StartShowingTutorial());
-        ASSERT_TRUE(Ui(game, "UIGuide").activeSelf);
+        ASSERT_TRUE(Ui(game, "UIGuide").ActiveSelf());
         game.Tap(Ui(game, "UIGuide/Card/Got"));
-        EXPECT_FALSE(Ui(game, "UIGuide").activeSelf);
+        EXPECT_FALSE(Ui(game, "UIGuide").ActiveSelf());
     }
     HeadlessGame again(dir.Path());
     ASSERT_TRUE(again.StartShowingTutorial());
@@ -311,7 +311,7 @@ TEST(HudPlay, TheTutorialComesAfterTheLoadingCoverAndBeforeTheSignInPop) {
     auto opacity = [&](const char* name) {
         Node* n = ui.Find(name);
         if (!n || !n->ActiveInHierarchy()) return 0.f;
-        return n->GetCanvasGroup() ? n->GetCanvasGroup()->alpha : 1.f;
+        return n->GetCanvasGroup() ? n->GetCanvasGroup()->Alpha() : 1.f;
     };
     std::vector<std::string> faults;
     int tutorialFrames = 0;
@@ -334,7 +334,7 @@ TEST(HudPlay, TheTutorialComesAfterTheLoadingCoverAndBeforeTheSignInPop) {
         EXPECT_EQ(opacity("UIRdmDaily"), 0.f);
         game.Frames(60);
         Node* free = collect->Find("Card/FreeState");
-        game.Tap(*(free && free->activeSelf ? free->Find("BtnFree") : collect->Find("Card/BtnDecline")));
+        game.Tap(*(free && free->ActiveSelf() ? free->Find("BtnFree") : collect->Find("Card/BtnDecline")));
     }
     EXPECT_TRUE(game.CloseSignInPop(600));
 }
@@ -404,7 +404,7 @@ TEST(HudPlay, AMoneyChangeFliesOneCoinPerWholeDollarAndOneMoreUnlessFlightsAreSt
     auto& flights = dynamic_cast<RewardAnimationController&>(game.Get<IRewardAnimationCon>());
     auto flying = [&] {
         return std::count_if(flights.Coins().begin(), flights.Coins().end(),
-                             [](const auto& c) { return c->GetNode()->activeSelf; });
+                             [](const auto& c) { return c->GetNode()->ActiveSelf(); });
     };
     EventBus& bus = game.GetEngine().Bus();
     struct Case {
@@ -453,7 +453,7 @@ TEST(HudPlay, ALevelUpPlaysThreeFireworks100MsApartAtTheLevelBarsThreePoints) {
     game.Drag(pair);
     for (int frame = 0; frame < 60; ++frame) {
         for (const auto& c : holder.Children())
-            if (c->activeSelf && seen.insert(c.get()).second) shown.push_back({frame, c->position.XY()});
+            if (c->ActiveSelf() && seen.insert(c.get()).second) shown.push_back({frame, c->Position().XY()});
         game.Frames(1);
     }
     EXPECT_EQ(game.Get<ILevel>().Level(), 2);
@@ -486,11 +486,11 @@ TEST(HudPlay, TheSoundSwitchedOffInThePausePanelStaysOffAfterARestart) {
         ASSERT_TRUE(game.RunUntil([&] { return musicPlays(game); }, 600));
         game.Tap(Ui(game, "UIGame/TopInfo/Pause"));
         game.Frames(30);
-        ASSERT_TRUE(Ui(game, "UIPause/Card/Sound/On").activeSelf);
+        ASSERT_TRUE(Ui(game, "UIPause/Card/Sound/On").ActiveSelf());
         game.Tap(Ui(game, "UIPause/Card/Sound"));
         game.Frames(30);
         EXPECT_TRUE(game.Get<IGlobal>().Mute());
-        EXPECT_TRUE(Ui(game, "UIPause/Card/Sound/Off").activeSelf);
+        EXPECT_TRUE(Ui(game, "UIPause/Card/Sound/Off").ActiveSelf());
         EXPECT_FALSE(musicPlays(game));
     }
     HeadlessGame again(dir.Path());
@@ -501,6 +501,6 @@ TEST(HudPlay, TheSoundSwitchedOffInThePausePanelStaysOffAfterARestart) {
     EXPECT_FALSE(musicPlays(again));
     again.Tap(Ui(again, "UIGame/TopInfo/Pause"));
     again.Frames(30);
-    EXPECT_TRUE(Ui(again, "UIPause/Card/Sound/Off").activeSelf);
-    EXPECT_FALSE(Ui(again, "UIPause/Card/Sound/On").activeSelf);
+    EXPECT_TRUE(Ui(again, "UIPause/Card/Sound/Off").ActiveSelf());
+    EXPECT_FALSE(Ui(again, "UIPause/Card/Sound/On").ActiveSelf());
 }

@@ -72,7 +72,7 @@ std::string BoardFault(HeadlessGame& game) {
             const Vec3 centre = m.GetNodePosition(Crood{x, y});
             if (std::abs(at.x - centre.x) > 1e-3f || std::abs(at.y - centre.y) > 1e-3f)
                 return cell + " is drawn off its cell";
-            const Vec3 scale = view->Root().scale;
+            const Vec3 scale = view->Root().Scale();
             if (std::abs(scale.x - 1) > 1e-3f || std::abs(scale.y - 1) > 1e-3f)
                 return cell + " is drawn at another size (" + std::to_string(scale.x) + ", " + std::to_string(scale.y) + ")";
         }
@@ -336,7 +336,7 @@ TEST(MoveIntegrity, AMoveMadeInAnyFrameAfterThePausePanelClosesIsMerged) {
         SCOPED_TRACE("a press " + std::to_string(wait) + " frames after the return button");
         game.Tap(*ui.Find("UIGame/TopInfo/Pause"));
         game.Frames(30);
-        ASSERT_TRUE(ui.Find("UIPause")->activeSelf);
+        ASSERT_TRUE(ui.Find("UIPause")->ActiveSelf());
         game.Tap(*ui.Find("UIPause/Card/Return"));
         game.Frames(wait);
         const int before = merged;

@@ -43,7 +43,7 @@ struct PrizeGame {
     RdmIphoneMainUI& Phone() { return *Panels().PanelAs<RdmIphoneMainUI>(); }
     FxIphoneUserInfoUI& Form() { return *Panels().PanelAs<FxIphoneUserInfoUI>(); }
     Node& Hud(const char* path) { return *game.GetEngine().UIRoot().Find(std::string("UIGame/TopInfo/") + path); }
-    bool Shown(BaseUI& panel) { return panel.Root().activeSelf; }
+    bool Shown(BaseUI& panel) { return panel.Root().ActiveSelf(); }
     void TapAndLook(Node& button) {
         game.Tap(button);
         game.Frames(30);
@@ -65,7 +65,7 @@ struct PrizeGame {
 };
 
 float Turned(const Node& wheel) {
-    float a = std::fmod(wheel.rotation.z, 360.f);
+    float a = std::fmod(wheel.Rotation().z, 360.f);
     return a < 0 ? a + 360.f : a;
 }
 
@@ -181,11 +181,11 @@ TEST(PrizeScreens, TheEventDrawsOncePerPressSignsInByVideoAndItsClaimEndsItForGo
         EXPECT_EQ(g.tipTexts.back(), "Congratulation！The iPhone 12 Pro will deliver after 30 working days.");
         EXPECT_TRUE(g.game.Get<IphoneDb>().IsGetIphone());
         EXPECT_FALSE(g.Shown(form));
-        EXPECT_FALSE(g.Hud("Iphone").activeSelf);
+        EXPECT_FALSE(g.Hud("Iphone").ActiveSelf());
     }
     // From the next start on the event is closed: no button, no panels, its messages unanswered.
     PrizeGame again(dir / "game", server.BaseUrl());
-    EXPECT_FALSE(again.Hud("Iphone").activeSelf);
+    EXPECT_FALSE(again.Hud("Iphone").ActiveSelf());
     EXPECT_EQ(again.Panels().Panel(RdmIphoneMainUI::kUIName), nullptr);
     again.Bus().Publish(EventIphoneMain{true});
     again.game.Frames(5);

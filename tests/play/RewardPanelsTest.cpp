@@ -34,7 +34,7 @@ struct PanelGame {
     }
     EventBus& Bus() { return game.Get<EventBus>(); }
     RdmUIController& Panels() { return dynamic_cast<RdmUIController&>(game.Get<IPPUI>()); }
-    bool Open(const char* panel) { return Panels().Panel(panel)->Root().activeSelf; }
+    bool Open(const char* panel) { return Panels().Panel(panel)->Root().ActiveSelf(); }
     Node& Part(const char* path) { return *game.GetEngine().UIRoot().Find(path); }
     void Frames(double seconds) { game.Frames(static_cast<int>(seconds * 60 + 0.5)); }
     void Collect(PickCondition pick, float value, const char* eventName) {
@@ -56,9 +56,9 @@ TEST(RewardPanels, CollectDirectIsFreeAndAnAdvertOfferWaitsBeforeItCanBeDeclined
     int rated = g.game.Get<Preferences>().GetInt("key_rate_times");
 
     g.Collect(PickCondition::direct, 0.5f, "PassPP");
-    EXPECT_TRUE(g.Part("UIRdmCollect/Card/FreeState").activeSelf);
-    EXPECT_FALSE(g.Part("UIRdmCollect/Card/AdState").activeSelf);
-    EXPECT_FALSE(g.Part("UIRdmCollect/Card/BtnDecline").activeSelf);
+    EXPECT_TRUE(g.Part("UIRdmCollect/Card/FreeState").ActiveSelf());
+    EXPECT_FALSE(g.Part("UIRdmCollect/Card/AdState").ActiveSelf());
+    EXPECT_FALSE(g.Part("UIRdmCollect/Card/BtnDecline").ActiveSelf());
     g.Frames(0.5);
     g.game.Tap(g.Part("UIRdmCollect/Card/FreeState/BtnFree"));
     g.Frames(0.5);
@@ -68,14 +68,14 @@ TEST(RewardPanels, CollectDirectIsFreeAndAnAdvertOfferWaitsBeforeItCanBeDeclined
 
     g.Collect(PickCondition::ad, 0.7f, "MergePP");
     Node& decline = g.Part("UIRdmCollect/Card/BtnDecline");
-    EXPECT_TRUE(g.Part("UIRdmCollect/Card/AdState").activeSelf);
+    EXPECT_TRUE(g.Part("UIRdmCollect/Card/AdState").ActiveSelf());
     EXPECT_FALSE(decline.GetButton()->interactable);
     g.Frames(1.9);
     EXPECT_FALSE(decline.GetButton()->interactable);
-    EXPECT_FLOAT_EQ(decline.GetCanvasGroup()->alpha, 0.f);
+    EXPECT_FLOAT_EQ(decline.GetCanvasGroup()->Alpha(), 0.f);
     g.Frames(0.45);
     EXPECT_TRUE(decline.GetButton()->interactable);
-    EXPECT_FLOAT_EQ(decline.GetCanvasGroup()->alpha, 1.f);
+    EXPECT_FLOAT_EQ(decline.GetCanvasGroup()->Alpha(), 1.f);
 
     // A video of another placement collects nothing; one of this panel's event does.
     g.Bus().Publish(EADEvent{"ShuffleProp", ADStatus::GIVEN});
@@ -120,7 +120,7 @@ TEST(RewardPanels, DailyOffersAVideoForAMissedDayAndSignsTodayForFree) {
     using S = ESignStaus;
     EXPECT_EQ(states, (std::vector<S>{S::ESignSuc, S::ESignSuc, S::ESignFail, S::ESignToday, S::ESignCannt,
                                       S::ESignCannt, S::ESignCannt}));
-    EXPECT_TRUE(g.Part("UIRdmDaily/Card/Days/Day3/AdIcon").activeSelf);
+    EXPECT_TRUE(g.Part("UIRdmDaily/Card/Days/Day3/AdIcon").ActiveSelf());
 
     g.game.Tap(g.Part("UIRdmDaily/Card/Days/Day4"));
     g.Frames(0.5);
@@ -142,10 +142,10 @@ TEST(RewardPanels, TheLotteryDealsAnewAtEveryOpeningAndOpensOneBox) {
         for (const auto& box : lottery.Boxes()) {
             EXPECT_EQ(box->State(), EBoxState::EToDefault);
             EXPECT_TRUE(box->Result().canShow) << box->EventName();
-            EXPECT_TRUE(box->Root().Find("Sel")->activeSelf);  // the prizes are shown first
+            EXPECT_TRUE(box->Root().Find("Sel")->ActiveSelf());  // the prizes are shown first
         }
         ASSERT_TRUE(g.game.RunUntil([&] { return lottery.Dealt(); }, 60 * 5));
-        for (const auto& box : lottery.Boxes()) EXPECT_TRUE(box->Root().Find("UnSel")->activeSelf);
+        for (const auto& box : lottery.Boxes()) EXPECT_TRUE(box->Root().Find("UnSel")->ActiveSelf());
 
         ItemBox& first = *lottery.Boxes()[0];
         ItemBox& second = *lottery.Boxes()[1];

@@ -82,7 +82,7 @@ struct AssetFixture : ::testing::Test {
 TEST_F(AssetFixture, TemplateBuildsANodeTreeFoundByName) {
     auto node = loader.Instantiate("Game/Node");
     EXPECT_EQ(node->Name(), "Node");
-    EXPECT_EQ(node->position, Vec3(1, 2, 10));
+    EXPECT_EQ(node->Position(), Vec3(1, 2, 10));
     Node* icon = node->Find("Icon");
     ASSERT_NE(icon, nullptr);
     ASSERT_NE(icon->GetSprite(), nullptr);
@@ -93,9 +93,9 @@ TEST_F(AssetFixture, TemplateBuildsANodeTreeFoundByName) {
     EXPECT_EQ(node->Find("Text")->GetText()->text, "2");
     EXPECT_TRUE(node->Find("Text")->GetText()->bold);
     Node* toggle = node->Find("Sound");
-    EXPECT_FALSE(toggle->activeSelf);
-    EXPECT_TRUE(node->Find("Sound/On")->activeSelf);
-    EXPECT_FALSE(node->Find("Sound/Off")->activeSelf);
+    EXPECT_FALSE(toggle->ActiveSelf());
+    EXPECT_TRUE(node->Find("Sound/On")->ActiveSelf());
+    EXPECT_FALSE(node->Find("Sound/Off")->ActiveSelf());
 }
 
 TEST_F(AssetFixture, AtlasSpritesAndReleaseLeaveTheCache) {
@@ -141,10 +141,10 @@ TEST_F(AssetFixture, PoolPreloadsAtMostKPerFrameAndReusesReturnedNodes) {
 
     Node& rented = pool.Rent(board);
     EXPECT_EQ(rented.Parent(), &board);
-    EXPECT_TRUE(rented.activeSelf);
+    EXPECT_TRUE(rented.ActiveSelf());
     pool.Return(rented);
     EXPECT_EQ(rented.Parent(), &holder);
-    EXPECT_FALSE(rented.activeSelf);
+    EXPECT_FALSE(rented.ActiveSelf());
     EXPECT_EQ(&pool.Rent(board), &rented);
     EXPECT_EQ(pool.CreatedCount(), 12u);
 }
@@ -232,7 +232,7 @@ TEST_F(AssetFixture, ABackdropDecodedAtTheScreensSizeDrawsAsTheFullSizeOneScaled
     auto cover = [&](test::RenderScene& scene, SpriteFrame frame) {
         Node& bg = scene.world.AddChild("Bkg");
         const float scale = height / (frame.rect.h / frame.pixelsPerUnit);
-        bg.scale = {scale, scale, 1};
+        bg.SetScale({scale, scale, 1});
         bg.AddSprite().frame = std::move(frame);
     };
     cover(full, loader.LoadSprite("Dynamic/bg2"));

@@ -24,7 +24,7 @@ struct ParticleWorld : VirtualTime {
     static std::vector<Node*> LiveParticles(const Node& emitterNode) {
         std::vector<Node*> out;
         for (const auto& c : emitterNode.Children())
-            if (c->Name() == "Particle" && c->activeSelf) out.push_back(c.get());
+            if (c->Name() == "Particle" && c->ActiveSelf()) out.push_back(c.get());
         return out;
     }
 };
@@ -84,7 +84,7 @@ TEST(ParticleSystem, GravityPullsAndSizeAndAlphaFollowTheirCurves) {
     fx->Play();
     w.RunFor(1.0);
     Node* p = ParticleWorld::LiveParticles(w.root).at(0);
-    EXPECT_NEAR(p->position.y, -5.f, 0.2f);  // half of g t squared
+    EXPECT_NEAR(p->Position().y, -5.f, 0.2f);  // half of g t squared
     EXPECT_NEAR(p->GetSprite()->size.x, 2.f, 0.05f);
     EXPECT_NEAR(p->GetSprite()->color.a, 0.5f, 0.02f);
     EXPECT_FLOAT_EQ(p->GetSprite()->color.r, 1.f);
@@ -102,7 +102,7 @@ TEST(ParticleSystem, WorldParticlesStayWhereTheyWereEmittedWhileLocalOnesMoveWit
                                                {"speed", 0},
                                                {"bursts", json::array({{{"time", 0}, {"count", 1}}})}}}));
         fx->Play();
-        moving.position = {10, 0, 0};
+        moving.SetPosition({10, 0, 0});
         w.Frame();
         Node* p = ParticleWorld::LiveParticles(moving).at(0);
         EXPECT_NEAR(p->WorldPosition().x, std::string(space) == "world" ? 0.f : 10.f, 1e-4f) << space;
@@ -161,7 +161,7 @@ TEST(ParticlePool, RentTakesIdleEffectsFirstAndReturnStopsClearsAndParksThem) {
     ParticleSystem& c = pool.Rent(stage);
     EXPECT_EQ(pool.CreatedCount(), 3u);
     EXPECT_EQ(a.Root()->Parent(), &stage);
-    EXPECT_TRUE(c.Root()->activeSelf);
+    EXPECT_TRUE(c.Root()->ActiveSelf());
 
     a.Play();
     ASSERT_GT(a.AliveCount(), 0);
@@ -169,6 +169,6 @@ TEST(ParticlePool, RentTakesIdleEffectsFirstAndReturnStopsClearsAndParksThem) {
     EXPECT_EQ(a.AliveCount(), 0);
     EXPECT_FALSE(a.IsEmitting());
     EXPECT_EQ(a.Root()->Parent(), &holder);
-    EXPECT_FALSE(a.Root()->activeSelf);
+    EXPECT_FALSE(a.Root()->ActiveSelf());
     EXPECT_EQ(&pool.Rent(stage), &a);
 }

@@ -28,7 +28,7 @@ std::shared_ptr<Texture> Square() {
 TEST(EngineFrame, FramesAreShownOnlyWhileSomethingChanges) {
     Engine engine(Headless());
     Node& tile = engine.UIRoot().AddChild("Tile");
-    tile.size = {100, 100};
+    tile.SetSize({100, 100});
     tile.AddSprite().frame.texture = Square();
     engine.Frame(true);
     EXPECT_EQ(engine.FramesShown(), 1u);

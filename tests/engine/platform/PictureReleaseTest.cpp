@@ -72,7 +72,7 @@ TEST_P(ReleasedPicture, DrawsTheSameAsOneKeptInMemoryWithoutDecodingAgain) {
         s.grey = look.grey;
         s.border = look.border;
         if (!look.border.IsZero()) s.size = {3.f, 2.f};
-        n.scale = look.scale;
+        n.SetScale(look.scale);
         return n;
     };
     auto keptTexture = std::make_shared<Texture>("kept", ArtSurface());
@@ -82,7 +82,8 @@ TEST_P(ReleasedPicture, DrawsTheSameAsOneKeptInMemoryWithoutDecodingAgain) {
     for (int frame = 0; frame < 6; ++frame) {
         // A move every other frame makes the renderer draw again.
         float dx = frame % 2 ? 0.25f : 0.f;
-        a.position = b.position = {dx, 0, 0};
+        b.SetPosition({dx, 0, 0});
+        a.SetPosition({dx, 0, 0});
         kept.Draw();
         released.Draw();
         ASSERT_EQ(Frame(kept), Frame(released)) << "frame " << frame;
@@ -262,10 +263,27 @@ TEST(TextureCache, ReplacingAnEntryCountsOnlyTheNewPixels) {
     EXPECT_EQ(cache.Count(), 1u);
     EXPECT_EQ(cache.Bytes(), 16u);
     EXPECT_EQ(cache.Find(1, 3).serial, shown.serial);
+    shown = {};
     cache.SetBudget(0);
     cache.Sweep(4);
     EXPECT_EQ(cache.Count(), 0u);
     EXPECT_EQ(cache.Bytes(), 0u);
+}
+
+// Calls kept from frame to frame hold their images without asking the cache for them again.
+TEST(TextureCache, AnEntryStillShownOutlivesItsIdleTimeAndTheBudget) {
+    TextureCache<int> cache(SIZE_MAX);
+    Tex shown = cache.Insert(1, OwnedTex{std::make_unique<TargetImage>(4, 4, true), 1}, 1);
+    cache.Insert(2, OwnedTex{std::make_unique<TargetImage>(4, 4, true), 2}, 1);
+    cache.Sweep(2 + kIdleFrames);
+    EXPECT_EQ(cache.Count(), 1u);
+    cache.SetBudget(0);
+    cache.Sweep(3 + kIdleFrames);
+    EXPECT_EQ(cache.Count(), 1u);
+    EXPECT_EQ(cache.Find(1, 4 + kIdleFrames).serial, 1u);
+    shown = {};
+    cache.Sweep(5 + kIdleFrames);
+    EXPECT_EQ(cache.Count(), 0u);
 }
 
 }  // namespace

@@ -75,7 +75,7 @@ struct RenderScene {
     GameCamera camera{kWidth, kHeight};
     UICamera uiCamera{kWidth, kHeight};
 
-    RenderScene() { ui.size = uiCamera.CanvasSize(); }
+    RenderScene() { ui.SetSize(uiCamera.CanvasSize()); }
 
     void Draw() {
         renderer.Render(world, camera, ui, uiCamera,
@@ -87,8 +87,8 @@ struct RenderScene {
     Node& UISprite(Node& parent, const std::string& name, std::shared_ptr<Texture> texture, Vec2 size,
                    Vec2 position = {0, 0}) {
         Node& n = parent.AddChild(name);
-        n.size = size;
-        n.position = {position.x, position.y, 0};
+        n.SetSize(size);
+        n.SetPosition({position.x, position.y, 0});
         n.AddSprite().frame.texture = std::move(texture);
         return n;
     }

@@ -21,6 +21,10 @@ namespace {
 
 using Target = SceneRenderer::Target;
 
+// Moves a node along one axis, leaving the rest of its position as it was.
+void ShiftX(Node& n, float d) { n.SetPosition({n.Position().x + d, n.Position().y, n.Position().z}); }
+void ShiftY(Node& n, float d) { n.SetPosition({n.Position().x, n.Position().y + d, n.Position().z}); }
+
 // One scene drawn by two renderers in lockstep: one keeps its target and draws damage only, the other draws
 // every frame whole. Both see the same calls in the same frames, so their caches decide alike.
 struct TwinScene {
@@ -37,7 +41,7 @@ struct TwinScene {
     GameCamera camera{kWidth, kHeight};
     UICamera uiCamera{kWidth, kHeight};
 
-    TwinScene() { ui.size = uiCamera.CanvasSize(); }
+    TwinScene() { ui.SetSize(uiCamera.CanvasSize()); }
 
     SceneRenderer::Damage Step() {
         SceneRenderer::Damage d = damagedRenderer.Render(world, camera, ui, uiCamera, kClear, Target::Kept);
@@ -93,7 +97,7 @@ struct Board {
         auto face = RoundTile(48, kGreen);
         for (int i = 0; i < 3; ++i) {
             Node& t = s.world.AddChild("Tile" + std::to_string(i));
-            t.position = {static_cast<float>(i - 1) * 1.05f, 0, 0};
+            t.SetPosition({static_cast<float>(i - 1) * 1.05f, 0, 0});
             Sprite& sprite = t.AddSprite();
             sprite.frame.texture = face;
             sprite.frame.pixelsPerUnit = 48;
@@ -105,8 +109,8 @@ struct Board {
             tiles.push_back(&t);
         }
         label = &s.ui.AddChild("Label");
-        label->position = {0, 600, 0};
-        label->size = {800, 160};
+        label->SetPosition({0, 600, 0});
+        label->SetSize({800, 160});
         label->AddText().text = "Level 3";
         label->GetText()->fontSize = 120;
     }
@@ -154,11 +158,15 @@ TEST_P(EachChange, MarksTheFrameAndDrawsWhatAFullRedrawDraws) {
 INSTANTIATE_TEST_SUITE_P(
     Kinds, EachChange,
     ::testing::Values(
-        ChangeCase{"Position", [](TwinScene&, Board& b) { b.tiles[1]->position.y += 0.3f; }},
-        ChangeCase{"Scale", [](TwinScene&, Board& b) { b.tiles[0]->scale = {1.2f, 1.2f, 1}; }},
-        ChangeCase{"Rotation", [](TwinScene&, Board& b) { b.tiles[2]->rotation.z = 30; }},
+        ChangeCase{"Position", [](TwinScene&, Board& b) { ShiftY(*b.tiles[1], 0.3f); }},
+        ChangeCase{"Scale", [](TwinScene&, Board& b) { b.tiles[0]->SetScale({1.2f, 1.2f, 1}); }},
+        ChangeCase{"Rotation",
+                   [](TwinScene&, Board& b) {
+                       Node& tile = *b.tiles[2];
+                       tile.SetRotation({tile.Rotation().x, tile.Rotation().y, 30});
+                   }},
         ChangeCase{"Opacity", [](TwinScene&, Board& b) { b.tiles[1]->GetSprite()->color.a = 0.5f; }},
-        ChangeCase{"GroupOpacity", [](TwinScene&, Board& b) { b.tiles[2]->AddCanvasGroup().alpha = 0.4f; }},
+        ChangeCase{"GroupOpacity", [](TwinScene&, Board& b) { b.tiles[2]->AddCanvasGroup().SetAlpha(0.4f); }},
         ChangeCase{"Tint", [](TwinScene&, Board& b) { b.tiles[0]->GetSprite()->color = {1, 0.5f, 0.5f, 1}; }},
         ChangeCase{"Sprite", [](TwinScene&, Board& b) { b.tiles[1]->GetSprite()->frame.texture = RoundTile(48, kRed); }},
         ChangeCase{"Text", [](TwinScene&, Board& b) { b.tiles[2]->Find("Text")->GetText()->text = "16"; }},
@@ -172,7 +180,7 @@ INSTANTIATE_TEST_SUITE_P(
         ChangeCase{"OutlineColour",
                    [](TwinScene&, Board& b) { b.tiles[1]->Find("Text")->GetText()->outlineColor = {1, 0, 0, 1}; }},
         ChangeCase{"Align", [](TwinScene&, Board& b) { b.label->GetText()->align = TextAlign::Left; }},
-        ChangeCase{"Pivot", [](TwinScene&, Board& b) { b.label->pivot = {0.4f, 0.5f}; }},
+        ChangeCase{"Pivot", [](TwinScene&, Board& b) { b.label->SetPivot({0.4f, 0.5f}); }},
         ChangeCase{"Added",
                    [](TwinScene&, Board& b) {
                        Node& ball = b.tiles[0]->AddChild("Ball");
@@ -181,8 +189,8 @@ INSTANTIATE_TEST_SUITE_P(
         ChangeCase{"Removed", [](TwinScene&, Board& b) { b.tiles[1]->Destroy(); }},
         ChangeCase{"Hidden", [](TwinScene&, Board& b) { b.tiles[0]->SetActive(false); }},
         ChangeCase{"DrawnAbove", [](TwinScene&, Board& b) {
-            b.tiles[0]->sortingOrder = 5;
-            b.tiles[0]->position.x += 0.5f;
+            b.tiles[0]->SetSortingOrder(5);
+            ShiftX(*b.tiles[0], 0.5f);
         }}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -201,7 +209,7 @@ TEST(SceneDamage, AStillSceneKeepsTheImagesItsCallsDraw) {
     SceneRenderer::CacheStats after = scene.damagedRenderer.Stats();
     EXPECT_EQ(after.faces, before.faces);
     EXPECT_EQ(after.texts, before.texts);
-    board.tiles[1]->position.y += 0.3f;
+    ShiftY(*board.tiles[1], 0.3f);
     EXPECT_FALSE(scene.Step().Empty());
     EXPECT_TRUE(scene.Same());
 }
@@ -238,7 +246,7 @@ TEST(SceneDamage, APulsingTileIsRedrawnOverItsLargestExtentWithoutTrails) {
         tweens.Update(1.0 / 60);
         SceneRenderer::Damage d = scene.Step();
         ASSERT_TRUE(scene.Same()) << "frame " << frame;
-        float s = tile.scale.x;
+        float s = tile.Scale().x;
         if (growing && s < lastScale) {
             // 48 pixels per unit, a tile one unit wide centred at (135, 240), its corner and size rounded to
             // whole pixels as it is drawn.
@@ -269,10 +277,10 @@ TEST(SceneDamage, AChangeInsideTheBaseLayerDrawsAsAFullRedrawDraws) {
     tweens.PunchScale(*board.tiles[1], {0.35f, 0.35f, 0}, 0.5, 1, 0.f).SetLoops(-1, LoopType::Restart);
     for (int frame = 0; frame < 40; ++frame) {
         tweens.Update(1.0 / 60);
-        if (frame >= 20) board.tiles[0]->position.y += 0.02f;
+        if (frame >= 20) ShiftY(*board.tiles[0], 0.02f);
         // A change beside the layer, while it is new: the layer must grow over it.
-        if (frame >= 23) board.tiles[2]->position.y -= 0.05f;
-        if (frame >= 32) board.panel->position.x += 0.01f;
+        if (frame >= 23) ShiftY(*board.tiles[2], -0.05f);
+        if (frame >= 32) ShiftX(*board.panel, 0.01f);
         scene.Step();
         ASSERT_TRUE(scene.Same()) << "frame " << frame;
     }
@@ -288,7 +296,7 @@ TEST(SceneDamage, LargeChangesOverAStillBoardDrawAsAFullRedrawDraws) {
     Sprite& sprite = cover.AddSprite();
     sprite.frame.texture = RoundTile(40, kBlue);
     sprite.frame.pixelsPerUnit = 6;  // wider than the screen
-    cover.position = {0, 6, 0};
+    cover.SetPosition({0, 6, 0});
     tweens.MoveY(cover, -6.f, 1.0);
     for (int frame = 0; frame < 70; ++frame) {
         tweens.Update(1.0 / 60);
@@ -308,12 +316,12 @@ TEST(SceneDamage, ChangesOverMostOfTheScreenRedrawOnlyWhereTheyAre) {
         Sprite& sprite = sheet.AddSprite();
         sprite.frame.texture = SolidTexture(10, 6, kBlue);
         sprite.frame.pixelsPerUnit = 2;  // 5 x 3 units
-        sheet.position = {0, y, 0};
+        sheet.SetPosition({0, y, 0});
         sheets.push_back(&sheet);
     }
     for (int frame = 0; frame < 4; ++frame) scene.Step();
     for (int frame = 0; frame < 5; ++frame) {
-        for (Node* sheet : sheets) sheet->position.y -= 0.05f;
+        for (Node* sheet : sheets) ShiftY(*sheet, -0.05f);
         SceneRenderer::Damage d = scene.Step();
         ASSERT_TRUE(scene.Same()) << "frame " << frame;
         EXPECT_FALSE(d.whole);
@@ -344,7 +352,7 @@ TEST(SceneDamage, ACallBornOrGoneAmongUnchangedOnesRedrawsOnlyItself) {
         return !d.Empty();
     };
     Node& spark = board.backdrop->AddChild("Spark");
-    spark.position = {-2, -4, 0};
+    spark.SetPosition({-2, -4, 0});
     spark.AddSprite().frame.texture = RoundTile(16, kYellow);
     board.label->GetText()->color = {1, 1, 0, 1};
     EXPECT_TRUE(tilesUntouched(scene.Step()));
@@ -364,7 +372,7 @@ TEST(SceneDamage, ADiscardedTargetIsDrawnWholeWhenAnythingChanged) {
     };
     for (int frame = 0; frame < 4; ++frame) render();
     EXPECT_TRUE(render().Empty());
-    board.tiles[0]->position.x += 0.1f;
+    ShiftX(*board.tiles[0], 0.1f);
     EXPECT_TRUE(render().whole);
 }
 

@@ -57,7 +57,7 @@ Sprite& PlaceArt(RenderScene& scene, bool world) {
         return s;
     }
     Node& n = scene.UISprite(scene.ui, "Sliced", art, {static_cast<float>(kDrawn.w), static_cast<float>(kDrawn.h)});
-    n.scale = {4, 4, 1};  // the canvas is drawn at a quarter
+    n.SetScale({4, 4, 1});  // the canvas is drawn at a quarter
     return *n.GetSprite();
 }
 
@@ -127,7 +127,7 @@ TEST(NineSlice, BordersShrinkAlikeWhenTheSizeCannotHoldThem) {
     RenderScene scene;
     Sprite& sprite = PlaceArt(scene, false);
     sprite.border = {kBorder, kBorder, kBorder, kBorder};
-    scene.ui.FindDeep("Sliced")->size = {10, 60};  // room for 5 pixels of each side: x 130..140
+    scene.ui.FindDeep("Sliced")->SetSize({10, 60});  // room for 5 pixels of each side: x 130..140
     scene.Draw();
     scene.Draw();
     // Along the top the left half shows the red and green corner (no blue), the right half the blue and
@@ -150,8 +150,8 @@ TEST(NineSlice, BoardOutlineArtKeepsItsCorners) {
     RenderScene scene;
     // 250 x 200 screen pixels centred: x 10..260, y 140..340.
     Node& n = scene.ui.AddChild("Outline");
-    n.size = {250, 200};
-    n.scale = {4, 4, 1};
+    n.SetSize({250, 200});
+    n.SetScale({4, 4, 1});
     Sprite& sprite = n.AddSprite();
     sprite.frame = art;
     sprite.border = {48, 48, 48, 48};
@@ -191,7 +191,7 @@ class GreyScale : public ::testing::TestWithParam<GreyCase> {};
 TEST_P(GreyScale, RedTurnsGreyAndBackWhenSwitchedOff) {
     RenderScene scene;
     Node& n = scene.ui.AddChild("Graphic");
-    n.size = {200, 200};
+    n.SetSize({200, 200});
     bool* grey = nullptr;
     switch (GetParam().target) {
         case GreyTarget::TexturedSprite:
@@ -267,11 +267,11 @@ struct ScrollScene {
     Node* content = nullptr;
 
     ScrollScene() {
-        view.size = {400, 400};
+        view.SetSize({400, 400});
         view.AddScrollView();
         Node& c = scene.UISprite(view, "Content", SolidTexture(4, 4, kRed), {400, 1200});
-        c.anchor = {0.5f, 1};
-        c.pivot = {0.5f, 1};
+        c.SetAnchor({0.5f, 1});
+        c.SetPivot({0.5f, 1});
         content = &c;
     }
 };
@@ -280,8 +280,8 @@ TEST(ScrollViewDrawing, ContentIsClippedToTheViewAndMovesWithItsPosition) {
     ScrollScene s;
     // A row drawn above everything else, still clipped with its content.
     Node& row = s.scene.UISprite(*s.content, "Row", SolidTexture(4, 4, kGreen), {400, 100}, {0, -50});
-    row.anchor = {0.5f, 1};
-    row.sortingOrder = 10;
+    row.SetAnchor({0.5f, 1});
+    row.SetSortingOrder(10);
     // A sibling of the content is not clipped.
     s.scene.UISprite(s.view, "Badge", SolidTexture(4, 4, kBlue), {40, 40}, {0, 260});
     s.scene.Draw();
@@ -291,7 +291,7 @@ TEST(ScrollViewDrawing, ContentIsClippedToTheViewAndMovesWithItsPosition) {
     EXPECT_TRUE(ColorNear(s.scene.Pixel(135, 292), kBackground));  // content below the view
     EXPECT_TRUE(ColorNear(s.scene.Pixel(135, 175), kBlue));
     // Scrolled by 200 canvas units: the row has left the view, the content still fills it.
-    s.content->position.y = 200;
+    s.content->SetPosition({s.content->Position().x, 200, s.content->Position().z});
     s.scene.Draw();
     EXPECT_TRUE(ColorNear(s.scene.Pixel(135, 192), kRed));
     EXPECT_TRUE(ColorNear(s.scene.Pixel(135, 186), kBackground));
@@ -302,10 +302,10 @@ TEST(ScrollViewDrawing, ContentIsClippedToTheViewAndMovesWithItsPosition) {
 TEST(ScrollViewDrawing, NestedViewsClipToBothRects) {
     ScrollScene s;
     Node& inner = s.content->AddChild("Inner");
-    inner.size = {200, 800};
-    inner.anchor = {0.5f, 1};
-    inner.pivot = {0.5f, 1};
-    inner.position = {200, 0, 0};  // canvas x 100..300: half outside the outer view
+    inner.SetSize({200, 800});
+    inner.SetAnchor({0.5f, 1});
+    inner.SetPivot({0.5f, 1});
+    inner.SetPosition({200, 0, 0});  // canvas x 100..300: half outside the outer view
     inner.AddScrollView();
     s.scene.UISprite(inner, "Content", SolidTexture(4, 4, kYellow), {200, 800});
     s.scene.Draw();

@@ -39,8 +39,8 @@ TEST_P(WorldSpritePlacement, RedSpriteCoversExpectedPixels) {
     scene.camera.position = c.cameraPosition;
     scene.camera.orthographicSize = c.orthographicSize;
     Node& tile = scene.world.AddChild("Tile");
-    tile.position = c.position;
-    tile.scale = {c.scale, c.scale, 1};
+    tile.SetPosition(c.position);
+    tile.SetScale({c.scale, c.scale, 1});
     Sprite& sprite = tile.AddSprite();
     sprite.frame.texture = SolidTexture(10, 10, kRed);
     sprite.frame.pixelsPerUnit = 10;  // one world unit
@@ -70,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(SceneRenderer, QuarterTurnStandsAWideSpriteUp) {
     RenderScene scene;
     Node& bar = scene.world.AddChild("Bar");
-    bar.rotation.z = 90;
+    bar.SetRotation({bar.Rotation().x, bar.Rotation().y, 90});
     Sprite& sprite = bar.AddSprite();
     sprite.frame.texture = SolidTexture(20, 10, kRed);
     sprite.frame.pixelsPerUnit = 10;  // 2 x 1 units, 96 x 48 pixels
@@ -99,9 +99,9 @@ TEST_P(UIOpacity, CanvasGroupsAndColourAlphaMultiply) {
     const AlphaCase& c = GetParam();
     RenderScene scene;
     Node& panel = scene.ui.AddChild("Panel");
-    panel.AddCanvasGroup().alpha = c.outerGroup;
+    panel.AddCanvasGroup().SetAlpha(c.outerGroup);
     Node& icon = scene.UISprite(panel, "Icon", SolidTexture(8, 8, kWhite), {200, 200});
-    icon.AddCanvasGroup().alpha = c.innerGroup;
+    icon.AddCanvasGroup().SetAlpha(c.innerGroup);
     icon.GetSprite()->color = {0, 0, 1, c.colorAlpha};
     // Over the background the blue channel blends from 40 towards 255.
     for (int frame = 0; frame < kFramesPerCheck; ++frame) {
@@ -142,8 +142,8 @@ TEST_P(Mirroring, QuartersLandWhereTheFlipsPutThem) {
         return x < 10 ? kBlue : kWhite;
     });
     Node& n = scene.UISprite(scene.ui, "Quarters", quarters, {400, 400});
-    n.scale = c.scale;
-    n.rotation = c.rotation;
+    n.SetScale(c.scale);
+    n.SetRotation(c.rotation);
     n.GetSprite()->flipX = c.flipX;
     n.GetSprite()->flipY = c.flipY;
     // The rect spans 85..185 x 190..290 on screen.
@@ -184,7 +184,7 @@ TEST_P(Fills, OnlyTheFilledPartIsDrawn) {
     RenderScene scene;
     // 400 x 400 canvas pixels: 85..185 x 190..290 on screen.
     Node& bar = scene.ui.AddChild("Fill");
-    bar.size = {400, 400};
+    bar.SetSize({400, 400});
     FilledImage& image = bar.AddFilledImage();
     image.frame.texture = SolidTexture(10, 10, kWhite);
     image.method = c.method;
@@ -231,13 +231,13 @@ TEST(SceneRenderer, SortingOrdersDrawAboveLaterSiblingsInAscendingOrder) {
     RenderScene scene;
     // All of them cover the centre 50 x 50 pixels (200 x 200 canvas pixels).
     Node& overlay = scene.UISprite(scene.ui, "Overlay", SolidTexture(4, 4, kRed), {200, 200});
-    overlay.sortingOrder = 5;
+    overlay.SetSortingOrder(5);
     scene.UISprite(overlay, "Badge", SolidTexture(4, 4, kYellow), {40, 40}, {-60, 0});
-    scene.UISprite(scene.ui, "Lower", SolidTexture(4, 4, kGreen), {200, 200}).sortingOrder = 2;
+    scene.UISprite(scene.ui, "Lower", SolidTexture(4, 4, kGreen), {200, 200}).SetSortingOrder(2);
     scene.UISprite(scene.ui, "Plain", SolidTexture(4, 4, kWhite), {200, 200});
     // Same order as the overlay and later in the tree: drawn after it, over its right half.
     scene.UISprite(scene.ui, "Later", SolidTexture(4, 4, kBlue), {100, 200}, {50, 0});
-    scene.ui.FindDeep("Later")->sortingOrder = 5;
+    scene.ui.FindDeep("Later")->SetSortingOrder(5);
     scene.Draw();
     EXPECT_TRUE(ColorNear(scene.Pixel(135 - 15, 240), kYellow));
     EXPECT_TRUE(ColorNear(scene.Pixel(135 - 5, 225), kRed));
@@ -265,7 +265,7 @@ TEST(SceneRenderer, UIDrawsOverTheWorldAndInactiveSubtreesAreSkipped) {
 TEST(SceneRenderer, PlainColourRectWithoutTexture) {
     RenderScene scene;
     Node& dim = scene.ui.AddChild("Dim");
-    dim.size = {200, 200};
+    dim.SetSize({200, 200});
     dim.AddSprite().color = {1, 1, 0, 1};
     scene.Draw();
     EXPECT_TRUE(ColorNear(scene.Pixel(135, 240), kYellow));
@@ -287,7 +287,7 @@ TEST_P(SizeTween, ChangingSizeKeepsNoFaceAndSettledSizeGetsOne) {
         expected = kRed;
     }
     for (int frame = 0; frame < 10; ++frame) {
-        tile.scale = {1.f + 0.1f * frame, 1.f + 0.1f * frame, 1};
+        tile.SetScale({1.f + 0.1f * frame, 1.f + 0.1f * frame, 1});
         scene.Draw();
         EXPECT_TRUE(ColorNear(scene.Pixel(135, 240), expected));
         EXPECT_TRUE(ColorNear(scene.Pixel(135 + 20 + 2 * frame, 240), expected));
@@ -342,7 +342,7 @@ TEST(SceneRenderer, PicturesInManyColoursShareAFace) {
     auto white = SolidTexture(96, 96, {255, 255, 255, 255});
     for (int i = 0; i < 3; ++i) {
         Node& spark = scene.world.AddChild("Spark" + std::to_string(i));
-        spark.position = {static_cast<float>(i - 1) * 1.5f, 0, 0};
+        spark.SetPosition({static_cast<float>(i - 1) * 1.5f, 0, 0});
         Sprite& sprite = spark.AddSprite();
         sprite.frame.texture = white;
         sprite.frame.pixelsPerUnit = 96;  // drawn at half its size: one unit is 48 pixels
@@ -362,7 +362,7 @@ TEST(SceneRenderer, PicturesInManyColoursShareAFace) {
 TEST(SceneRenderer, AFadingScaledPictureKeepsOneFace) {
     RenderScene scene;
     Node& tile = scene.world.AddChild("Tile");
-    tile.scale = {1.5f, 1.5f, 1};
+    tile.SetScale({1.5f, 1.5f, 1});
     Sprite& sprite = tile.AddSprite();
     sprite.frame.texture = SolidTexture(16, 16, kWhite);
     sprite.frame.pixelsPerUnit = 16;
@@ -406,7 +406,7 @@ TEST(SceneRenderer, ATextPassingThroughSizesDrawsItsRasterScaledUntilASizeHolds)
     ASSERT_GT(base.w, 10);
     EXPECT_EQ(scene.renderer.Stats().texts, 1u);
     for (float s : {1.1f, 1.2f, 1.25f, 1.15f}) {
-        n.scale = {s, s, 1};
+        n.SetScale({s, s, 1});
         scene.Draw();
         EXPECT_EQ(scene.renderer.Stats().texts, 1u) << "scale " << s << " rasterised anew";
         SDL_Rect drawn = DrawnExtent(scene);
@@ -419,7 +419,7 @@ TEST(SceneRenderer, ATextPassingThroughSizesDrawsItsRasterScaledUntilASizeHolds)
     EXPECT_EQ(scene.renderer.Stats().texts, 2u) << "a size held for a third frame gets its own raster";
 
     RenderScene fresh;
-    number(fresh).scale = n.scale;
+    number(fresh).SetScale(n.Scale());
     fresh.Draw();
     for (int y = 0; y < RenderScene::kHeight; ++y)
         for (int x = 0; x < RenderScene::kWidth; ++x)
@@ -433,7 +433,7 @@ TEST(SceneRenderer, TextsSharingAPassingSizeInOneFrameGetNoRasterOfIt) {
     std::vector<Node*> numbers;
     for (int i = 0; i < 3; ++i) {
         Node& n = scene.ui.AddChild("Number");
-        n.position = {-300.f + 300.f * static_cast<float>(i), 0, 0};
+        n.SetPosition({-300.f + 300.f * static_cast<float>(i), 0, 0});
         Text& text = n.AddText();
         text.text = "8";
         text.fontSize = 120;
@@ -442,7 +442,7 @@ TEST(SceneRenderer, TextsSharingAPassingSizeInOneFrameGetNoRasterOfIt) {
     scene.Draw();
     ASSERT_EQ(scene.renderer.Stats().texts, 1u);
     for (float s : {1.1f, 1.2f, 1.15f}) {
-        for (Node* n : numbers) n->scale = {s, s, 1};
+        for (Node* n : numbers) n->SetScale({s, s, 1});
         scene.Draw();
         EXPECT_EQ(scene.renderer.Stats().texts, 1u) << "scale " << s;
     }

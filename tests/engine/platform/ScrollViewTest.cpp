@@ -24,21 +24,21 @@ struct ScrollFixture : ::testing::Test {
     // A 400 x 400 view at the centre over a wider button; its content, 1000 tall and hung from the view's
     // top, scrolls from 0 to 600 and starts with a 100 tall row button.
     void SetUp() override {
-        root.size = camera.CanvasSize();
+        root.SetSize(camera.CanvasSize());
         below = &root.AddChild("Below");
-        below->size = {600, 100};
+        below->SetSize({600, 100});
         below->AddButton().AddListener([this] { ++belowClicks; });
         view = &root.AddChild("List");
-        view->size = {400, 400};
+        view->SetSize({400, 400});
         view->AddScrollView();
         content = &view->AddChild("Content");
-        content->size = {400, 1000};
-        content->anchor = {0.5f, 1};
-        content->pivot = {0.5f, 1};
+        content->SetSize({400, 1000});
+        content->SetAnchor({0.5f, 1});
+        content->SetPivot({0.5f, 1});
         row = &content->AddChild("Row");
-        row->size = {400, 100};
-        row->anchor = {0.5f, 1};
-        row->position = {0, -50, 0};
+        row->SetSize({400, 100});
+        row->SetAnchor({0.5f, 1});
+        row->SetPosition({0, -50, 0});
         row->AddButton().AddListener([this] { ++rowClicks; });
     }
     Vec2 At(float x, float y) { return camera.CanvasToScreenPoint({x, y, 0}).XY(); }
@@ -70,10 +70,10 @@ class ScrollDrag : public ScrollFixture, public ::testing::WithParamInterface<Dr
 
 TEST_P(ScrollDrag, ContentFollowsThePointerWithinItsSize) {
     const DragCase& c = GetParam();
-    content->position.y = c.startY;
+    content->SetPosition({content->Position().x, c.startY, content->Position().z});
     Drag({0, -100}, 0, c.dy);
-    EXPECT_NEAR(content->position.y, c.expectedY, 0.01f);
-    EXPECT_EQ(content->position.x, 0.f);
+    EXPECT_NEAR(content->Position().y, c.expectedY, 0.01f);
+    EXPECT_EQ(content->Position().x, 0.f);
     EXPECT_NEAR(UiInput::NormalizedPosition(*view).y, 1 - c.expectedY / 600, 1e-4f);
 }
 
@@ -88,16 +88,17 @@ TEST_F(ScrollFixture, ASmallMoveStillClicksTheRowAndADragDoesNot) {
     input.Update({false, true, false, At(0, 160)});  // 5 screen pixels
     input.Update({false, true, true, At(0, 160)});
     EXPECT_EQ(rowClicks, 1);
-    EXPECT_EQ(content->position.y, 0.f);
+    EXPECT_EQ(content->Position().y, 0.f);
     Drag({0, 150}, 0, 100);
     EXPECT_EQ(rowClicks, 1);
-    EXPECT_NEAR(content->position.y, 100, 0.01f);
+    EXPECT_NEAR(content->Position().y, 100, 0.01f);
 }
 
 TEST_F(ScrollFixture, OnlyTheVisiblePartOfTheContentAndWhatLiesOutsideTheViewIsHit) {
-    content->position.y = 300;  // the row is now at canvas y 400..500, above the view
+    // The row is now at canvas y 400..500, above the view.
+    content->SetPosition({content->Position().x, 300, content->Position().z});
     EXPECT_EQ(input.ControlAt(At(0, 450)), nullptr);
-    content->position.y = 0;
+    content->SetPosition({content->Position().x, 0, content->Position().z});
     EXPECT_EQ(input.ControlAt(At(0, 150)), row);
     // The button under the view is covered by it, but not where it sticks out.
     EXPECT_EQ(input.ControlAt(At(0, 0)), nullptr);
@@ -109,21 +110,21 @@ TEST_F(ScrollFixture, OnlyTheVisiblePartOfTheContentAndWhatLiesOutsideTheViewIsH
 
 TEST_F(ScrollFixture, DragsThatStartOutsideTheViewDoNotScroll) {
     Drag({0, 500}, 0, -200);
-    EXPECT_EQ(content->position.y, 0.f);
+    EXPECT_EQ(content->Position().y, 0.f);
     Drag({-250, 0}, 0, 200);  // starts on the button below
-    EXPECT_EQ(content->position.y, 0.f);
+    EXPECT_EQ(content->Position().y, 0.f);
     EXPECT_EQ(belowClicks, 0);  // released off the button
 }
 
 TEST_F(ScrollFixture, OnlyEnabledAxesScroll) {
-    content->size.x = 800;  // centred: x scrolls from -200 to 200
+    content->SetSize({800, content->Size().y});  // centred: x scrolls from -200 to 200
     Drag({0, 0}, -100, 0);
-    EXPECT_EQ(content->position.x, 0.f);
+    EXPECT_EQ(content->Position().x, 0.f);
     view->GetScrollView()->horizontal = true;
     Drag({0, 0}, -100, 0);
-    EXPECT_NEAR(content->position.x, -100, 0.01f);
+    EXPECT_NEAR(content->Position().x, -100, 0.01f);
     Drag({0, 0}, -400, 0);
-    EXPECT_NEAR(content->position.x, -200, 0.01f);
+    EXPECT_NEAR(content->Position().x, -200, 0.01f);
     EXPECT_NEAR(UiInput::NormalizedPosition(*view).x, 1, 1e-4f);
 }
 
@@ -138,15 +139,15 @@ TEST_F(ScrollFixture, PressOnTheViewCountsAsAControlPressUntilReleased) {
 
 TEST_F(ScrollFixture, NormalizedPositionRunsFromTopToBottom) {
     UiInput::SetNormalizedPosition(*view, {0, 0.25f});
-    EXPECT_NEAR(content->position.y, 450, 0.01f);
+    EXPECT_NEAR(content->Position().y, 450, 0.01f);
     UiInput::SetNormalizedPosition(*view, {0, 1});
-    EXPECT_NEAR(content->position.y, 0, 0.01f);
+    EXPECT_NEAR(content->Position().y, 0, 0.01f);
     UiInput::SetNormalizedPosition(*view, {0, -3});
-    EXPECT_NEAR(content->position.y, 600, 0.01f);
+    EXPECT_NEAR(content->Position().y, 600, 0.01f);
     // Content shorter than the view stays at the top.
-    content->size.y = 300;
+    content->SetSize({content->Size().x, 300});
     UiInput::SetNormalizedPosition(*view, {0, 0});
-    EXPECT_NEAR(content->position.y, 0, 0.01f);
+    EXPECT_NEAR(content->Position().y, 0, 0.01f);
     EXPECT_EQ(UiInput::NormalizedPosition(*view).y, 1.f);
 }
 
@@ -165,10 +166,10 @@ TEST_P(GraphicTouches, AControlWhoseOwnGraphicsTakeNoTouchesDoesNotClick) {
     const TouchCase& c = GetParam();
     UICamera camera{540, 960};
     Node root{"UI"};
-    root.size = camera.CanvasSize();
+    root.SetSize(camera.CanvasSize());
     UiInput input{root, camera};
     Node& button = root.AddChild("Button");
-    button.size = {200, 100};
+    button.SetSize({200, 100});
     int clicks = 0;
     button.AddButton().AddListener([&] { ++clicks; });
     if (c.sprite) button.AddSprite().raycastTarget = c.spriteTakes;

@@ -30,13 +30,13 @@ TEST(SdlDrawTarget, DrawsTheSceneWhereTheCanvasDoes) {
     SceneRenderer renderer(target, kRegularFont, kBoldFont);
     auto build = [](RenderScene& s) {
         Node& tile = s.world.AddChild("Tile");
-        tile.position = {1, 1, 0};
+        tile.SetPosition({1, 1, 0});
         Sprite& sprite = tile.AddSprite();
         sprite.frame.texture = SolidTexture(10, 10, kRed);
         sprite.frame.pixelsPerUnit = 10;
         Node& turned = s.world.AddChild("Turned");
-        turned.position = {-1, -1, 0};
-        turned.rotation.z = 30;
+        turned.SetPosition({-1, -1, 0});
+        turned.SetRotation({turned.Rotation().x, turned.Rotation().y, 30});
         Sprite& green = turned.AddSprite();
         green.frame.texture = SolidTexture(10, 10, kGreen);
         green.frame.pixelsPerUnit = 10;

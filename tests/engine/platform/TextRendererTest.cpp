@@ -259,7 +259,7 @@ class TextAlignment : public ::testing::TestWithParam<AlignCase> {};
 TEST_P(TextAlignment, AlignsAroundTheNodePosition) {
     RenderScene scene;
     Node& label = scene.ui.AddChild("Label");
-    label.position = {0, 200, 0};  // screen y 190
+    label.SetPosition({0, 200, 0});  // screen y 190
     Text& text = label.AddText();
     text.text = "Level 12";
     text.fontSize = 100;
@@ -292,8 +292,8 @@ TEST_P(TextAlignment, AlignsInsideTheNodeRectangle) {
     RenderScene scene;
     // 400 x 200 canvas pixels with the pivot at the bottom left: screen x 135..235, y 190..240.
     Node& label = scene.ui.AddChild("Label");
-    label.size = {400, 200};
-    label.pivot = {0, 0};
+    label.SetSize({400, 200});
+    label.SetPivot({0, 0});
     Text& text = label.AddText();
     text.text = "Wallet";
     text.fontSize = 80;
@@ -318,16 +318,16 @@ TEST_P(TextAlignment, AlignsInsideTheNodeRectangle) {
 TEST(SceneText, WorldTextScalesWithTheCameraAndNode) {
     RenderScene scene;
     Node& tile = scene.world.AddChild("Tile");
-    tile.position = {-1, 2, 0};  // screen (87, 144)
+    tile.SetPosition({-1, 2, 0});  // screen (87, 144)
     Node& number = tile.AddChild("Text");
-    number.scale = {0.1f, 0.1f, 1};
+    number.SetScale({0.1f, 0.1f, 1});
     number.AddText().text = "64";
     number.GetText()->fontSize = 10;  // one world unit: 48 screen pixels
     scene.Draw();
     Ink big = InkAround(scene, kWholeScreen);
     EXPECT_NEAR((big.minX + big.maxX) / 2.0, 87, 3);
     EXPECT_NEAR((big.minY + big.maxY) / 2.0, 144, 6);
-    tile.scale = {0.5f, 0.5f, 1};
+    tile.SetScale({0.5f, 0.5f, 1});
     scene.Draw();
     Ink small = InkAround(scene, kWholeScreen);
     EXPECT_NEAR(small.maxX - small.minX, (big.maxX - big.minX) / 2.0, 3);

@@ -13,10 +13,10 @@ struct UiFixture : ::testing::Test {
     int clicks = 0, overlayClicks = 0;
 
     void SetUp() override {
-        root.size = camera.CanvasSize();
+        root.SetSize(camera.CanvasSize());
         Node& button = root.AddChild("Button");
-        button.size = {200, 100};
-        button.position = {0, -400, 0};
+        button.SetSize({200, 100});
+        button.SetPosition({0, -400, 0});
         button.AddButton().AddListener([this] { ++clicks; });
     }
     // Screen point of a canvas point.
@@ -49,8 +49,8 @@ TEST_F(UiFixture, InactiveGreyedAndCoveredButtonsDoNotClick) {
 
     // An overlay drawn above (sorting order) takes the click even though it comes first in the tree.
     auto overlay = std::make_unique<Node>("Overlay");
-    overlay->size = {1080, 1920};
-    overlay->sortingOrder = 100;
+    overlay->SetSize({1080, 1920});
+    overlay->SetSortingOrder(100);
     overlay->AddButton().AddListener([this] { ++overlayClicks; });
     root.AddChild(std::move(overlay)).SetSiblingIndex(0);
     Click(At(0, -400), At(0, -400));
@@ -60,8 +60,8 @@ TEST_F(UiFixture, InactiveGreyedAndCoveredButtonsDoNotClick) {
 
 TEST_F(UiFixture, ToggleFlipsAndShowsItsOnOrOffChild) {
     Node& toggle = root.AddChild("Sound");
-    toggle.size = {100, 100};
-    toggle.position = {300, 300, 0};
+    toggle.SetSize({100, 100});
+    toggle.SetPosition({300, 300, 0});
     toggle.AddChild("On");
     toggle.AddChild("Off");
     toggle.SetToggle(true);
@@ -70,16 +70,16 @@ TEST_F(UiFixture, ToggleFlipsAndShowsItsOnOrOffChild) {
     Click(At(300, 300), At(300, 300));
     EXPECT_FALSE(toggle.GetToggle()->isOn);
     EXPECT_FALSE(reported);
-    EXPECT_FALSE(toggle.Find("On")->activeSelf);
-    EXPECT_TRUE(toggle.Find("Off")->activeSelf);
+    EXPECT_FALSE(toggle.Find("On")->ActiveSelf());
+    EXPECT_TRUE(toggle.Find("Off")->ActiveSelf());
 }
 
 TEST_F(UiFixture, APressedControlShrinksUntilThePointerLetsItGo) {
     Node& button = *root.Find("Button");
-    button.scale = {1.5f, 1.5f, 1};
+    button.SetScale({1.5f, 1.5f, 1});
     Node& toggle = root.AddChild("Toggle");
-    toggle.size = {100, 100};
-    toggle.position = {0, 300, 0};
+    toggle.SetSize({100, 100});
+    toggle.SetPosition({0, 300, 0});
     toggle.AddToggle();
     struct Case {
         Node* control;
@@ -90,14 +90,14 @@ TEST_F(UiFixture, APressedControlShrinksUntilThePointerLetsItGo) {
     // Released at the edge of its own rect, outside the shrunk one, a button still clicks.
     for (const Case& c : {Case{&button, At(0, -400), At(148, -400), 1}, Case{&button, At(0, -400), At(0, 0), 1},
                           Case{&toggle, At(0, 300), At(0, 300), 1}}) {
-        const Vec3 own = c.control->scale;
+        const Vec3 own = c.control->Scale();
         input.Update({true, true, false, c.down});
-        EXPECT_FLOAT_EQ(c.control->scale.x, own.x * 0.92f) << c.control->Name();
-        EXPECT_FLOAT_EQ(c.control->scale.y, own.y * 0.92f);
+        EXPECT_FLOAT_EQ(c.control->Scale().x, own.x * 0.92f) << c.control->Name();
+        EXPECT_FLOAT_EQ(c.control->Scale().y, own.y * 0.92f);
         input.Update({false, true, false, c.down});
-        EXPECT_FLOAT_EQ(c.control->scale.x, own.x * 0.92f);
+        EXPECT_FLOAT_EQ(c.control->Scale().x, own.x * 0.92f);
         input.Update({false, false, true, c.up});
-        EXPECT_EQ(c.control->scale, own) << c.control->Name();
+        EXPECT_EQ(c.control->Scale(), own) << c.control->Name();
         EXPECT_EQ(clicks, c.clicksAfter);
     }
     EXPECT_TRUE(toggle.GetToggle()->isOn);

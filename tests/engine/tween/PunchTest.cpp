@@ -8,13 +8,21 @@ namespace {
 
 enum class Kind { Position, Scale, Rotation };
 
-Vec3& Property(Node& n, Kind k) {
+const Vec3& Property(const Node& n, Kind k) {
     switch (k) {
-        case Kind::Position: return n.position;
-        case Kind::Scale: return n.scale;
-        case Kind::Rotation: return n.rotation;
+        case Kind::Position: return n.Position();
+        case Kind::Scale: return n.Scale();
+        case Kind::Rotation: return n.Rotation();
     }
-    return n.position;
+    return n.Position();
+}
+
+void SetProperty(Node& n, Kind k, Vec3 v) {
+    switch (k) {
+        case Kind::Position: n.SetPosition(v); return;
+        case Kind::Scale: n.SetScale(v); return;
+        case Kind::Rotation: n.SetRotation(v); return;
+    }
 }
 
 Tween Punch(Tweener& tw, Node& n, Kind k, Vec3 punch, double d, int vibrato, float elasticity) {
@@ -55,7 +63,7 @@ TEST(Punch, EveryPunchEndsExactlyWhereItBegan) {
         SCOPED_TRACE(static_cast<int>(c.kind));
         Tweener tw;
         Node n;
-        Property(n, c.kind) = c.start;
+        SetProperty(n, c.kind, c.start);
         int completed = 0;
         Punch(tw, n, c.kind, c.punch, c.duration, c.vibrato, c.elasticity).SetEase(c.ease).OnComplete([&] {
             ++completed;
@@ -76,25 +84,25 @@ TEST(Punch, OneVibrationSpringsOutInTheFirstThirdAndBackInTheRest) {
     Node n;
     tw.PunchScale(n, {0.2f, 0.2f, 0.2f}, 0.12, 1, 0);
     tw.Update(0.04);
-    ExpectNear(n.scale, {1.2f, 1.2f, 1.2f});
+    ExpectNear(n.Scale(), {1.2f, 1.2f, 1.2f});
     tw.Update(0.04);  // halfway back, eased OutQuad: 0.75 of the way
-    ExpectNear(n.scale, {1.05f, 1.05f, 1.05f});
+    ExpectNear(n.Scale(), {1.05f, 1.05f, 1.05f});
 }
 
 TEST(Punch, SwingsAlternateAndDecayWithElasticityScalingTheBackwardOnes) {
     // Ten swings over 1 s; swing i ends at (1 + 2 + ... + (i + 1)) / 55 of the duration.
     Tweener tw;
     Node n;
-    n.position = {2, 3, 0};
+    n.SetPosition({2, 3, 0});
     tw.PunchPosition(n, {0, 1, 0}, 1.0, 10, 0.5f);
     tw.Update(1.0 / 55);
-    ExpectNear(n.position, {2, 4, 0});  // the full punch
+    ExpectNear(n.Position(), {2, 4, 0});  // the full punch
     tw.Update(2.0 / 55);
-    ExpectNear(n.position, {2, 3 - 0.45f, 0});  // back, 0.9 strength times elasticity 0.5
+    ExpectNear(n.Position(), {2, 3 - 0.45f, 0});  // back, 0.9 strength times elasticity 0.5
     tw.Update(3.0 / 55);
-    ExpectNear(n.position, {2, 3.8f, 0});  // out again at 0.8 strength
+    ExpectNear(n.Position(), {2, 3.8f, 0});  // out again at 0.8 strength
     tw.Update(1.0);
-    EXPECT_EQ(n.position, Vec3(2, 3, 0));
+    EXPECT_EQ(n.Position(), Vec3(2, 3, 0));
 }
 
 TEST(Punch, EndlessPunchKilledWithCompletionRestsAtItsStart) {
@@ -104,8 +112,8 @@ TEST(Punch, EndlessPunchKilledWithCompletionRestsAtItsStart) {
     auto hint = tw.PunchScale(n, {0.1f, 0.1f, 0.1f}, 0.5, 1, 0).SetLoops(-1);
     for (int i = 0; i < 100; ++i) tw.Update(1.0 / 60);
     EXPECT_TRUE(hint.IsActive());
-    EXPECT_NE(n.scale, Vec3(1, 1, 1));
+    EXPECT_NE(n.Scale(), Vec3(1, 1, 1));
     hint.Kill(true);
-    EXPECT_EQ(n.scale, Vec3(1, 1, 1));
+    EXPECT_EQ(n.Scale(), Vec3(1, 1, 1));
     EXPECT_FALSE(hint.IsActive());
 }

@@ -42,10 +42,10 @@ TEST_F(SequenceTest, AppendRunsAfterJoinRunsWithTheLastAppendedInsertAtItsTime) 
         tweener.Update(e.at - now);
         now = e.at;
         SCOPED_TRACE(e.at);
-        EXPECT_FLOAT_EQ(a.position.x, e.a);
-        EXPECT_FLOAT_EQ(b.position.x, e.b);
-        EXPECT_FLOAT_EQ(c.position.x, e.c);
-        EXPECT_FLOAT_EQ(d.position.x, e.d);
+        EXPECT_FLOAT_EQ(a.Position().x, e.a);
+        EXPECT_FLOAT_EQ(b.Position().x, e.b);
+        EXPECT_FLOAT_EQ(c.Position().x, e.c);
+        EXPECT_FLOAT_EQ(d.Position().x, e.d);
     }
     EXPECT_TRUE(s.IsComplete());
 }
@@ -59,10 +59,10 @@ TEST_F(SequenceTest, UnusedTimePassesOnSoTheChainLandsExactlyAfterOddFrames) {
     EXPECT_EQ(firstDone, 0);
     tweener.Update(0.45);  // 0.75 s: the first move ended at 0.5, the second is halfway
     EXPECT_EQ(firstDone, 1);
-    EXPECT_FLOAT_EQ(a.position.x, 1.f);
-    EXPECT_NEAR(a.position.y, 0.5f, 1e-6f);
+    EXPECT_FLOAT_EQ(a.Position().x, 1.f);
+    EXPECT_NEAR(a.Position().y, 0.5f, 1e-6f);
     tweener.Update(0.25);
-    EXPECT_EQ(a.position, Vec3(1, 1, 0));
+    EXPECT_EQ(a.Position(), Vec3(1, 1, 0));
     EXPECT_FALSE(s.IsActive());
 }
 
@@ -71,8 +71,8 @@ TEST_F(SequenceTest, AStepPassedOverByALongFrameLandsBeforeTheNextStartsFromIt) 
     s.Append(tweener.Move(a, {2, 0, 0}, 0.2).SetEase(Ease::OutBounce))
         .Append(tweener.Move(a, {2, 4, 0}, 0.5).SetEase(Ease::Linear));
     tweener.Update(0.45);
-    EXPECT_FLOAT_EQ(a.position.x, 2.f);
-    EXPECT_FLOAT_EQ(a.position.y, 2.f);
+    EXPECT_FLOAT_EQ(a.Position().x, 2.f);
+    EXPECT_FLOAT_EQ(a.Position().y, 2.f);
 }
 
 TEST_F(SequenceTest, CallbacksAndIntervalsFireInOrderAtTheirTimesEvenInOneFrame) {
@@ -110,15 +110,15 @@ TEST_F(SequenceTest, AStepsDelayMovesItsPlaceAndItsLoopsRepeatInside) {
     s.Append(X(a, 10, 1.0).SetDelay(0.5)).Append(X(b, 1, 0.5).SetLoops(2)).Join(X(c, 1, 1.0).SetLoops(-1));
     EXPECT_DOUBLE_EQ(s.Duration(), 2.5);  // endless loops count once inside a sequence
     tweener.Update(0.5);
-    EXPECT_EQ(a.position.x, 0.f);
+    EXPECT_EQ(a.Position().x, 0.f);
     tweener.Update(1.75);  // 2.25 s: b halfway through its second cycle
-    EXPECT_FLOAT_EQ(a.position.x, 10.f);
-    EXPECT_FLOAT_EQ(b.position.x, 0.5f);
-    EXPECT_FLOAT_EQ(c.position.x, 0.75f);
+    EXPECT_FLOAT_EQ(a.Position().x, 10.f);
+    EXPECT_FLOAT_EQ(b.Position().x, 0.5f);
+    EXPECT_FLOAT_EQ(c.Position().x, 0.75f);
     tweener.Update(0.25);
     EXPECT_FALSE(s.IsActive());
-    EXPECT_EQ(b.position.x, 1.f);
-    EXPECT_EQ(c.position.x, 1.f);
+    EXPECT_EQ(b.Position().x, 1.f);
+    EXPECT_EQ(c.Position().x, 1.f);
 }
 
 TEST_F(SequenceTest, ASequenceNestsInAnotherAndEasesItsOwnTimeline) {
@@ -128,14 +128,14 @@ TEST_F(SequenceTest, ASequenceNestsInAnotherAndEasesItsOwnTimeline) {
     outer.Append(X(c, 1, 0.5)).Append(inner);
     EXPECT_EQ(tweener.ActiveCount(), 1u);
     tweener.Update(1.25);
-    EXPECT_FLOAT_EQ(a.position.x, 1.f);
-    EXPECT_FLOAT_EQ(b.position.x, 0.5f);
+    EXPECT_FLOAT_EQ(a.Position().x, 1.f);
+    EXPECT_FLOAT_EQ(b.Position().x, 0.5f);
     EXPECT_TRUE(inner.IsActive());  // reports on the outer sequence it belongs to
 
     auto eased = tweener.CreateSequence();
     eased.Append(X(d, 1, 1.0)).SetEase(Ease::InQuad);
     tweener.Update(0.5);
-    EXPECT_FLOAT_EQ(d.position.x, 0.25f);
+    EXPECT_FLOAT_EQ(d.Position().x, 0.25f);
 }
 
 TEST_F(SequenceTest, OnlyAFreshTweenJoinsAndOnlyBeforeTheSequencePlays) {
@@ -174,14 +174,14 @@ TEST_F(SequenceTest, RestartLoopsRewindEveryStepIncrementalOnesGoOnFromTheEnd) {
         .Append(tweener.Move(b, {0, 1, 0}, 0.5).SetRelative().SetEase(Ease::Linear))
         .SetLoops(3, LoopType::Incremental);
     tweener.Update(1.25);
-    EXPECT_FLOAT_EQ(a.position.x, 0.5f);
-    EXPECT_FLOAT_EQ(a.position.y, 0.f);
-    EXPECT_FLOAT_EQ(b.position.x, 1.5f);
-    EXPECT_FLOAT_EQ(b.position.y, 1.f);
-    EXPECT_EQ(c.position, Vec3(0, 0, 0));  // rewound to where the sequence began, in its interval
-    EXPECT_FLOAT_EQ(d.position.x, 0.5f);
+    EXPECT_FLOAT_EQ(a.Position().x, 0.5f);
+    EXPECT_FLOAT_EQ(a.Position().y, 0.f);
+    EXPECT_FLOAT_EQ(b.Position().x, 1.5f);
+    EXPECT_FLOAT_EQ(b.Position().y, 1.f);
+    EXPECT_EQ(c.Position(), Vec3(0, 0, 0));  // rewound to where the sequence began, in its interval
+    EXPECT_FLOAT_EQ(d.Position().x, 0.5f);
     tweener.Update(10);
-    EXPECT_EQ(a.position, Vec3(1, 1, 0));
-    EXPECT_EQ(b.position, Vec3(3, 3, 0));
-    EXPECT_EQ(d.position.x, 2.f);
+    EXPECT_EQ(a.Position(), Vec3(1, 1, 0));
+    EXPECT_EQ(b.Position(), Vec3(3, 3, 0));
+    EXPECT_EQ(d.Position().x, 2.f);
 }

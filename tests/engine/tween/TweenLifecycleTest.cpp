@@ -33,11 +33,11 @@ TEST_F(TweenLifecycleTest, KillWithoutCompletingLeavesTheValueAndFiresNothing) {
     auto t = tweener.MoveX(a, 10.f, 1.0).SetEase(Ease::Linear).OnComplete([&] { ++completed; });
     tweener.Update(0.3);
     t.Kill();
-    EXPECT_FLOAT_EQ(a.position.x, 3.f);
+    EXPECT_FLOAT_EQ(a.Position().x, 3.f);
     EXPECT_FALSE(t.IsActive());
     EXPECT_FALSE(t.IsComplete());
     tweener.Update(1.0);
-    EXPECT_FLOAT_EQ(a.position.x, 3.f);
+    EXPECT_FLOAT_EQ(a.Position().x, 3.f);
     EXPECT_EQ(completed, 0);
     t.Kill(true);  // an ended tween ignores further kills
     EXPECT_EQ(completed, 0);
@@ -52,8 +52,8 @@ TEST_F(TweenLifecycleTest, KillWithCompletionJumpsToTheEndOfEveryStep) {
         .AppendCallback([&] { log.push_back(2); });
     s.OnComplete([&] { log.push_back(3); });
     s.Kill(true);  // before its first frame, even
-    EXPECT_EQ(a.position.x, 4.f);
-    EXPECT_EQ(a.scale, Vec3(2, 2, 2));
+    EXPECT_EQ(a.Position().x, 4.f);
+    EXPECT_EQ(a.Scale(), Vec3(2, 2, 2));
     EXPECT_EQ(log, (std::vector<int>{1, 2, 3}));
     EXPECT_TRUE(s.IsComplete());
     EXPECT_EQ(tweener.ActiveCount(), 0u);
@@ -72,10 +72,10 @@ TEST_F(TweenLifecycleTest, LoopsRestartOrAddTheirChangeEachCycle) {
         int completed = 0;
         tw.MoveX(n, 1.f, 1.0).SetEase(Ease::Linear).SetLoops(2, c.type).OnComplete([&] { ++completed; });
         for (int i = 0; i < 3; ++i) tw.Update(0.5);
-        EXPECT_FLOAT_EQ(n.position.x, c.after1_5);
+        EXPECT_FLOAT_EQ(n.Position().x, c.after1_5);
         EXPECT_EQ(completed, 0);
         tw.Update(0.5);
-        EXPECT_FLOAT_EQ(n.position.x, c.atEnd);
+        EXPECT_FLOAT_EQ(n.Position().x, c.atEnd);
         EXPECT_EQ(completed, 1);
     }
 }
@@ -84,12 +84,12 @@ TEST_F(TweenLifecycleTest, EndlessIncrementalTurnKeepsTurningAndCompletesAtItsCy
     // The path light: a full turn every 5 s, each added to the last.
     auto light = tweener.RotateZ(a, -360.f, 5.0).SetRelative().SetEase(Ease::Linear).SetLoops(-1, LoopType::Incremental);
     for (int i = 0; i < 25; ++i) tweener.Update(0.5);
-    EXPECT_NEAR(a.rotation.z, -900.f, 1e-3f);
+    EXPECT_NEAR(a.Rotation().z, -900.f, 1e-3f);
     EXPECT_TRUE(light.IsPlaying());
     int completed = 0;
     light.OnComplete([&] { ++completed; });
     light.Kill(true);
-    EXPECT_NEAR(a.rotation.z, -1080.f, 1e-3f);
+    EXPECT_NEAR(a.Rotation().z, -1080.f, 1e-3f);
     EXPECT_EQ(completed, 1);
 }
 
@@ -107,7 +107,7 @@ TEST_F(TweenLifecycleTest, KillByNodeEndsItsTweensAndSequencesHoldingItOnly) {
     EXPECT_FALSE(tied.IsActive());
     EXPECT_TRUE(other.IsActive());
     EXPECT_EQ(tweener.Kill(std::string("RewardAnim"), true), 1);
-    EXPECT_EQ(b.position.y, 1.f);
+    EXPECT_EQ(b.Position().y, 1.f);
     EXPECT_EQ(tweener.ActiveCount(), 0u);
 }
 
@@ -125,13 +125,13 @@ TEST_F(TweenLifecycleTest, ACallbackMayKillOrCompleteItsOwnSequence) {
     tweener.Update(0.6);
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(completed, 1);
-    EXPECT_EQ(a.position, Vec3(1, 1, 0));
+    EXPECT_EQ(a.Position(), Vec3(1, 1, 0));
 
     Sequence cut = tweener.CreateSequence();
     cut.Append(tweener.MoveX(b, 1.f, 0.5).OnUpdate([&] { cut.Kill(); })).Append(tweener.MoveY(b, 1.f, 0.5));
     tweener.Update(2.0);
     EXPECT_FALSE(cut.IsActive());
-    EXPECT_EQ(b.position, Vec3(1, 0, 0));
+    EXPECT_EQ(b.Position(), Vec3(1, 0, 0));
 }
 
 TEST_F(TweenLifecycleTest, ADestroyedTargetEndsTheTweenQuietly) {
@@ -183,7 +183,7 @@ TEST_F(TweenLifecycleTest, AwaitingCodeResumesWhenTheTweenEndsForAnyReason) {
     EXPECT_EQ(log, (std::vector<int>{4, 3}));  // a step's task ends with the step
     tweener.Update(0.1);
     EXPECT_EQ(log, (std::vector<int>{4, 3, 1}));
-    EXPECT_EQ(a.scale, Vec3(0, 0, 0));  // resumed after the last value was set
+    EXPECT_EQ(a.Scale(), Vec3(0, 0, 0));  // resumed after the last value was set
     killed.Kill();
     EXPECT_EQ(log, (std::vector<int>{4, 3, 1, 2}));
     for (auto* t : {&t1, &t2, &t3, &t4}) {
@@ -212,7 +212,7 @@ TEST_F(TweenLifecycleTest, TasksStillWaitingWhenTheTweenerGoesAreCancelledAndHan
     }
     EXPECT_TRUE(finished.IsComplete());
     EXPECT_FALSE(step.IsComplete());
-    EXPECT_FLOAT_EQ(b.position.y, 0.64f);  // OutQuad at 0.4 s of 1 s, left where it was
+    EXPECT_FLOAT_EQ(b.Position().y, 0.64f);  // OutQuad at 0.4 s of 1 s, left where it was
 }
 
 TEST_F(TweenLifecycleTest, AGameStyleTaskWaitsOnDelaysAndTweensOnTheFrameLoop) {
@@ -236,8 +236,8 @@ TEST_F(TweenLifecycleTest, AGameStyleTaskWaitsOnDelaysAndTweensOnTheFrameLoop) {
     }
     ASSERT_TRUE(task.IsDone());
     task.Get();
-    EXPECT_EQ(a.position, Vec3(1.8f, 0, 0));
-    EXPECT_EQ(a.scale, Vec3(1, 1, 1));
+    EXPECT_EQ(a.Position(), Vec3(1.8f, 0, 0));
+    EXPECT_EQ(a.Scale(), Vec3(1, 1, 1));
     ASSERT_EQ(at.size(), 2u);
     // The delay resumes on frame 8, before that frame's tween update, so the move plays frames 8 to
     // 15; the punch is made inside an update and plays frames 16 to 23.

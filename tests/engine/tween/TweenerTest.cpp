@@ -30,36 +30,36 @@ protected:
 
 TEST_F(TweenerTest, StartValueIsCapturedOnTheFirstUpdateNotWhenMade) {
     auto t = tweener.Move(node, {10, 0, 0}, 1.0).SetEase(Ease::Linear);
-    node.position = {2, 0, 0};  // moved after the tween was made, before it started
+    node.SetPosition({2, 0, 0});  // moved after the tween was made, before it started
     tweener.Update(0.5);
-    EXPECT_FLOAT_EQ(node.position.x, 6.f);
+    EXPECT_FLOAT_EQ(node.Position().x, 6.f);
     tweener.Update(0.5);
-    EXPECT_EQ(node.position, Vec3(10, 0, 0));
+    EXPECT_EQ(node.Position(), Vec3(10, 0, 0));
     EXPECT_FALSE(t.IsActive());
     EXPECT_TRUE(t.IsComplete());
 }
 
 TEST_F(TweenerTest, DefaultEaseIsOutQuadAndRelativeGoesByTheGivenChange) {
-    node.scale = {2, 2, 2};
+    node.SetScale({2, 2, 2});
     tweener.Scale(node, 4.f, 1.0);
     tweener.Move(node, {1, -1, 0}, 1.0).SetRelative().SetEase(Ease::Linear);
-    node.position = {5, 5, 0};
+    node.SetPosition({5, 5, 0});
     tweener.Update(0.5);
-    EXPECT_FLOAT_EQ(node.scale.x, 2.f + 2.f * 0.75f);
-    EXPECT_FLOAT_EQ(node.scale.z, 2.f + 2.f * 0.75f);
-    EXPECT_FLOAT_EQ(node.position.x, 5.5f);
-    EXPECT_FLOAT_EQ(node.position.y, 4.5f);
+    EXPECT_FLOAT_EQ(node.Scale().x, 2.f + 2.f * 0.75f);
+    EXPECT_FLOAT_EQ(node.Scale().z, 2.f + 2.f * 0.75f);
+    EXPECT_FLOAT_EQ(node.Position().x, 5.5f);
+    EXPECT_FLOAT_EQ(node.Position().y, 4.5f);
     tweener.Update(0.5);
-    EXPECT_EQ(node.position, Vec3(6, 4, 0));
+    EXPECT_EQ(node.Position(), Vec3(6, 4, 0));
 }
 
 TEST_F(TweenerTest, EachPropertyLandsExactlyOnItsEnd) {
     node.AddSprite().color = {1, 1, 1, 1};
-    node.AddCanvasGroup().alpha = 0;
+    node.AddCanvasGroup().SetAlpha(0);
     node.AddFilledImage().fillAmount = 0;
     Node& label = root.AddChild("Label");
     label.AddText().color = {0, 0, 0, 1};
-    node.position = {3, 0, 0};
+    node.SetPosition({3, 0, 0});
     tweener.MoveY(node, 0.3f, 0.37).SetEase(Ease::OutBounce);
     tweener.RotateZ(node, -1070.f, 0.37).SetEase(Ease::OutQuint);
     tweener.Rotate(label, {0, 90, 0}, 0.37).SetEase(Ease::InOutSine);
@@ -68,10 +68,10 @@ TEST_F(TweenerTest, EachPropertyLandsExactlyOnItsEnd) {
     tweener.Fill(node, 0.7f, 0.37).SetEase(Ease::OutElastic);
     tweener.Color(label, {0.2f, 0.4f, 0.6f, 0.8f}, 0.37);
     Play(0.37, 0.1);
-    EXPECT_EQ(node.position, Vec3(3, 0.3f, 0));
-    EXPECT_EQ(node.rotation.z, -1070.f);  // the whole sweep, not the short way round
-    EXPECT_EQ(label.rotation, Vec3(0, 90, 0));
-    EXPECT_EQ(node.GetCanvasGroup()->alpha, 1.f);
+    EXPECT_EQ(node.Position(), Vec3(3, 0.3f, 0));
+    EXPECT_EQ(node.Rotation().z, -1070.f);  // the whole sweep, not the short way round
+    EXPECT_EQ(label.Rotation(), Vec3(0, 90, 0));
+    EXPECT_EQ(node.GetCanvasGroup()->Alpha(), 1.f);
     EXPECT_EQ(node.GetSprite()->color, (Rgba{1, 1, 1, 0.1f}));
     EXPECT_EQ(node.GetFilledImage()->fillAmount, 0.7f);
     EXPECT_EQ(label.GetText()->color, (Rgba{0.2f, 0.4f, 0.6f, 0.8f}));
@@ -79,13 +79,13 @@ TEST_F(TweenerTest, EachPropertyLandsExactlyOnItsEnd) {
 }
 
 TEST_F(TweenerTest, WorldMoveLandsOnTheWorldPointUnderAScaledParent) {
-    root.position = {100, 50, 0};
-    root.scale = {2, 2, 1};
+    root.SetPosition({100, 50, 0});
+    root.SetScale({2, 2, 1});
     tweener.MoveWorld(node, {120, 70}, 0.3);
     Play(0.3, 1.0 / 60);
     EXPECT_NEAR(node.WorldPosition().x, 120.f, 1e-4f);
     EXPECT_NEAR(node.WorldPosition().y, 70.f, 1e-4f);
-    EXPECT_NEAR(node.position.x, 10.f, 1e-4f);
+    EXPECT_NEAR(node.Position().x, 10.f, 1e-4f);
 }
 
 TEST_F(TweenerTest, FadeAndFillWithoutTheirComponentThrow) {
@@ -115,10 +115,10 @@ TEST_F(TweenerTest, FramesThatAddUpToTheDurationFinishTheTweenOnTheLastOfThem) {
         tw.MoveX(n, 9.f, 1.0).OnComplete([&] { ++completed; });
         for (int i = 0; i < frames - 1; ++i) tw.Update(1.0 / frames);
         EXPECT_EQ(completed, 0);
-        EXPECT_LT(n.position.x, 9.f);
+        EXPECT_LT(n.Position().x, 9.f);
         tw.Update(1.0 / frames);
         EXPECT_EQ(completed, 1);
-        EXPECT_EQ(n.position.x, 9.f);
+        EXPECT_EQ(n.Position().x, 9.f);
     }
 }
 
@@ -130,7 +130,7 @@ TEST_F(TweenerTest, ALongFrameStillLandsTheFinalValueAndCompletesOnce) {
         .OnUpdate([&] { ++updates; })
         .OnComplete([&] { ++completed; });
     tweener.Update(5.0);
-    EXPECT_EQ(node.position, Vec3(1.8f, 3.6f, 0));
+    EXPECT_EQ(node.Position(), Vec3(1.8f, 3.6f, 0));
     EXPECT_EQ(completed, 1);
     EXPECT_EQ(updates, 1);
     tweener.Update(1.0);
@@ -140,11 +140,11 @@ TEST_F(TweenerTest, ALongFrameStillLandsTheFinalValueAndCompletesOnce) {
 TEST_F(TweenerTest, DelayHoldsTheStartAndPassesLeftOverTimeOn) {
     auto t = tweener.MoveX(node, 10.f, 1.0).SetEase(Ease::Linear).SetDelay(0.5);
     tweener.Update(0.3);
-    EXPECT_EQ(node.position.x, 0.f);
+    EXPECT_EQ(node.Position().x, 0.f);
     EXPECT_TRUE(t.IsActive());
-    node.position.x = 4;  // still in the delay: the tween starts from here
+    node.SetPosition({4, node.Position().y, node.Position().z});  // still in the delay: the tween starts from here
     tweener.Update(0.45);  // 0.25 s into the run
-    EXPECT_FLOAT_EQ(node.position.x, 5.5f);
+    EXPECT_FLOAT_EQ(node.Position().x, 5.5f);
     EXPECT_THROW(t.SetDelay(1), std::logic_error);
 }
 
@@ -152,7 +152,7 @@ TEST_F(TweenerTest, ZeroDurationSetsTheValueOnTheFirstUpdate) {
     int completed = 0;
     tweener.Scale(node, 0.f, 0).OnComplete([&] { ++completed; });
     tweener.Update(0);
-    EXPECT_EQ(node.scale, Vec3(0, 0, 0));
+    EXPECT_EQ(node.Scale(), Vec3(0, 0, 0));
     EXPECT_EQ(completed, 1);
 }
 
@@ -160,10 +160,10 @@ TEST_F(TweenerTest, ATweenMadeDuringAnUpdateStartsOnTheNextOne) {
     Tween second;
     tweener.MoveX(node, 1.f, 0.1).OnComplete([&] { second = tweener.MoveY(node, 2.f, 0.1).SetEase(Ease::Linear); });
     tweener.Update(0.1);
-    EXPECT_EQ(node.position, Vec3(1, 0, 0));
+    EXPECT_EQ(node.Position(), Vec3(1, 0, 0));
     EXPECT_TRUE(second.IsActive());
     tweener.Update(0.05);
-    EXPECT_FLOAT_EQ(node.position.y, 1.f);
+    EXPECT_FLOAT_EQ(node.Position().y, 1.f);
 }
 
 TEST_F(TweenerTest, AFailingCallbackIsLoggedAndTheTweenStillEnds) {
@@ -173,7 +173,7 @@ TEST_F(TweenerTest, AFailingCallbackIsLoggedAndTheTweenStillEnds) {
     tweener.Update(0.1);
     EXPECT_TRUE(log.ContainsError("boom"));
     EXPECT_FALSE(t.IsActive());
-    EXPECT_EQ(node.position, Vec3(1, 1, 0));
+    EXPECT_EQ(node.Position(), Vec3(1, 1, 0));
 }
 
 TEST_F(TweenerTest, PauseHoldsTheTweenUntilPlay) {
@@ -183,9 +183,9 @@ TEST_F(TweenerTest, PauseHoldsTheTweenUntilPlay) {
     EXPECT_TRUE(t.IsActive());
     EXPECT_FALSE(t.IsPlaying());
     tweener.Update(0.5);
-    EXPECT_FLOAT_EQ(node.position.x, 2.5f);
+    EXPECT_FLOAT_EQ(node.Position().x, 2.5f);
     t.Play();
     EXPECT_TRUE(t.IsPlaying());
     tweener.Update(0.25);
-    EXPECT_FLOAT_EQ(node.position.x, 5.f);
+    EXPECT_FLOAT_EQ(node.Position().x, 5.f);
 }

@@ -167,7 +167,7 @@ TEST_F(GameADTest, BannerShowsAtTheBottomAndHides) {
     Node* banner = world->Mediation().BannerView();
     ASSERT_NE(banner, nullptr);
     EXPECT_TRUE(banner->ActiveInHierarchy());
-    EXPECT_EQ(banner->anchor.y, 0.f);
+    EXPECT_EQ(banner->Anchor().y, 0.f);
     controller->HideBannerAD();
     EXPECT_FALSE(banner->ActiveInHierarchy());
     world->RunFor(1);
@@ -182,7 +182,7 @@ TEST(GameADWiring, RegistryBuildsTheControllerOnTheInstalledSdk) {
     Random random(3);
     AssetLoader assets(std::filesystem::path(PM_SOURCE_DIR) / "assets", nullptr);
     Node world("World"), ui("UI");
-    ui.size = {1080, 1920};
+    ui.SetSize({1080, 1920});
     GameCamera camera(1080, 1920);
     UICamera uiCamera(1080, 1920);
     SceneRoots roots{world, ui, camera, uiCamera};

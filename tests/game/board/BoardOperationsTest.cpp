@@ -42,7 +42,7 @@ TEST_F(BoardOperationsTest, MergeGivesTheTargetItsValueAfterTheDelayAndDropsOnly
         EXPECT_EQ(world.Nodes().GetNodeData(2, 2).P, 5);
         EXPECT_EQ(world.Nodes().GetNodeData(2, 2).NodeState, after);
         const bool numbered = after == ENodeState::ENormal || after == ENodeState::EPPCorner;
-        EXPECT_EQ(node->Root().Find("Text")->activeSelf, numbered);
+        EXPECT_EQ(node->Root().Find("Text")->ActiveSelf(), numbered);
     }
 }
 
@@ -65,9 +65,9 @@ TEST_F(BoardOperationsTest, MergeReturnEmptiesTheValueAtOnceAndTheCellWhenTheTil
     EXPECT_EQ(cell.P, 0);
     EXPECT_EQ(cell.NodeState, ENodeState::ENormal);
     EXPECT_EQ(cell.InstanceID, 0);
-    EXPECT_FALSE(node->Root().activeSelf);
+    EXPECT_FALSE(node->Root().ActiveSelf());
     w->RunFor(100);
-    EXPECT_EQ(node->Root().position, (Vec3{0, 0, 0}));  // the flight's last frame does not move the idle view
+    EXPECT_EQ(node->Root().Position(), (Vec3{0, 0, 0}));  // the flight's last frame does not move the idle view
 }
 
 TEST_F(BoardOperationsTest, MaxValueShowsTheTopTileShakesBurstsAndEmptiesTheCell) {
@@ -84,7 +84,7 @@ TEST_F(BoardOperationsTest, MaxValueShowsTheTopTileShakesBurstsAndEmptiesTheCell
     bool turned = false;
     for (int i = 0; i < 50; ++i) {
         w->Frame();
-        turned = turned || node->Root().rotation.z != 0.f;
+        turned = turned || node->Root().Rotation().z != 0.f;
     }
     EXPECT_TRUE(turned);
     EXPECT_FALSE(burst.IsDone());
@@ -95,7 +95,7 @@ TEST_F(BoardOperationsTest, MaxValueShowsTheTopTileShakesBurstsAndEmptiesTheCell
     EXPECT_EQ(w->effect.maxValue, (std::vector<Vec3>{centre}));
     EXPECT_EQ(stage.GetNode(2, 3), nullptr);
     EXPECT_EQ(stage.GetValue(Crood{2, 3}), 0);
-    EXPECT_EQ(node->Root().rotation, (Vec3{0, 0, 0}));
+    EXPECT_EQ(node->Root().Rotation(), (Vec3{0, 0, 0}));
 }
 
 TEST_F(BoardOperationsTest, CrashKeepsTheValueUntilTheTileIsGoneAndAnEmptyCellCompletesAtOnce) {
@@ -127,7 +127,7 @@ TEST_F(BoardOperationsTest, FilterEmptiesTheValueAtOnceAndReturnsTheTileAfterItS
     EXPECT_EQ(stage.GetNode(3, 3), node);
     w->RunFor(200);
     EXPECT_EQ(stage.GetNode(3, 3), nullptr);
-    EXPECT_EQ(node->Root().scale, (Vec3{1, 1, 1}));
+    EXPECT_EQ(node->Root().Scale(), (Vec3{1, 1, 1}));
 }
 
 TEST_F(BoardOperationsTest, FallMovesTheRecordWithItsTileAndRentPlacesANewOne) {
@@ -143,16 +143,16 @@ TEST_F(BoardOperationsTest, FallMovesTheRecordWithItsTileAndRentPlacesANewOne) {
     EXPECT_EQ(w->Nodes().GetNodeData(0, 1).InstanceID, 0);
     EXPECT_EQ(falling->Y, 0);
     w->RunFor(500);
-    EXPECT_EQ(falling->Root().position, stage.GetNodePosition(0, 0));
+    EXPECT_EQ(falling->Root().Position(), stage.GetNodePosition(0, 0));
 
     stage.FallRentNode(ENodeState::EPPBall, 4, 0, 1, {0.2f, 0.2f, 0.2f}, 120);
     NodeView* fresh = stage.GetNode(0, 1);
     ASSERT_NE(fresh, nullptr);
     EXPECT_EQ(fresh->NodeState, ENodeState::EPPBall);
-    EXPECT_EQ(fresh->Root().position, stage.GetNodePosition(0, 1));
+    EXPECT_EQ(fresh->Root().Position(), stage.GetNodePosition(0, 1));
     EXPECT_EQ(w->Nodes().GetNodeData(0, 1).NodeState, ENodeState::EPPBall);
     EXPECT_EQ(w->Nodes().GetNodeData(0, 1).P, 4);
-    EXPECT_FALSE(fresh->Root().Find("Text")->activeSelf);
+    EXPECT_FALSE(fresh->Root().Find("Text")->ActiveSelf());
     EXPECT_EQ(fresh->Root().Find("Bkg")->GetSprite()->frame.name, "pp");
 }
 
@@ -187,7 +187,7 @@ TEST_F(BoardOperationsTest, ShuffleRebuildsTheRecordsFromTheTilesAndTheKindsTrav
             EXPECT_EQ(cell.InstanceID, node->InstanceID());
             EXPECT_EQ(cell.P, node->P());
             EXPECT_EQ(cell.NodeState, node->NodeState);
-            EXPECT_EQ(node->Root().position, stage.GetNodePosition(x, y));
+            EXPECT_EQ(node->Root().Position(), stage.GetNodePosition(x, y));
         }
     }
     EXPECT_EQ(live, cells);

@@ -33,13 +33,13 @@ TEST_F(NodeViewTest, ShowPicksTheBlockSpriteAndNumberOfTheValue) {
     EXPECT_EQ(view->Y, 4);
     EXPECT_EQ(Block().name, "5");
     EXPECT_EQ(Text().GetText()->text, "32");
-    EXPECT_TRUE(Text().activeSelf);
-    EXPECT_FALSE(root->Find("PPCorner")->activeSelf);
+    EXPECT_TRUE(Text().ActiveSelf());
+    EXPECT_FALSE(root->Find("PPCorner")->ActiveSelf());
 }
 
 TEST_F(NodeViewTest, BallsHideTheNumberAndShowTheirSprite) {
     view->Show(ENodeState::EPPBall, 5, 0, 0);
-    EXPECT_FALSE(Text().activeSelf);
+    EXPECT_FALSE(Text().ActiveSelf());
     EXPECT_EQ(Block().name, "pp");
     EXPECT_EQ(view->P(), 5);
 
@@ -49,13 +49,13 @@ TEST_F(NodeViewTest, BallsHideTheNumberAndShowTheirSprite) {
     EXPECT_TRUE(capture.Contains("CheckStateShow -> : EAMBall"));
 
     view->Show(ENodeState::ENormal, 3, 0, 0);
-    EXPECT_TRUE(Text().activeSelf);
+    EXPECT_TRUE(Text().ActiveSelf());
     EXPECT_TRUE(capture.Contains("CheckStateShow -> : ENormal 8"));
 
     view->RefreshState(ENodeState::EPPCorner);
-    EXPECT_TRUE(root->Find("PPCorner")->activeSelf);
+    EXPECT_TRUE(root->Find("PPCorner")->ActiveSelf());
     EXPECT_EQ(Block().name, "3");
-    EXPECT_TRUE(Text().activeSelf);
+    EXPECT_TRUE(Text().ActiveSelf());
 }
 
 TEST_F(NodeViewTest, FontSizeFollowsTheTextLength) {
@@ -75,8 +75,8 @@ TEST_F(NodeViewTest, ABusyMergeCompletesAtOnceWithoutMoving) {
     EXPECT_TRUE(second.IsDone());
     EXPECT_FALSE(first.IsDone());
     w->Await(first);
-    EXPECT_EQ(root->position, (Vec3{3, 0, 10}));
-    EXPECT_EQ(root->scale, (Vec3{1, 1, 1}));
+    EXPECT_EQ(root->Position(), (Vec3{3, 0, 10}));
+    EXPECT_EQ(root->Scale(), (Vec3{1, 1, 1}));
     EXPECT_EQ(view->State(), NState::None);
 }
 
@@ -85,7 +85,7 @@ TEST_F(NodeViewTest, ASecondFallWhileTheFirstRunsDoesNothing) {
     w->RunFor(100);
     view->DoFallMoveTween({0, -9, 10}, 444);
     w->RunFor(600);
-    EXPECT_EQ(root->position, (Vec3{0, -3, 10}));
+    EXPECT_EQ(root->Position(), (Vec3{0, -3, 10}));
     EXPECT_FALSE(NodeExtend::Equal(view->State(), NState::Fall));
 }
 
@@ -94,27 +94,27 @@ TEST_F(NodeViewTest, UnHitOnAHintedSelectedTileRestoresScaleAndStopsThePulse) {
     view->DoHitTween({0.1f, 0.1f, 0.1f}, 500);
     w->RunFor(200);
     view->DoUnHitTween();
-    EXPECT_EQ(root->scale, (Vec3{1, 1, 1}));
+    EXPECT_EQ(root->Scale(), (Vec3{1, 1, 1}));
     EXPECT_FALSE(NodeExtend::Equal(view->State(), NState::Hit));
     w->RunFor(800);  // the select sequence lands at 1.1 and nothing pulses after it
-    const Vec3 settled = root->scale;
+    const Vec3 settled = root->Scale();
     EXPECT_FLOAT_EQ(settled.x, 1.1f);
     w->RunFor(600);
-    EXPECT_EQ(root->scale, settled);
+    EXPECT_EQ(root->Scale(), settled);
 }
 
 TEST_F(NodeViewTest, SelectLightsTheTileAndUnselectPutsItBack) {
     view->DoSelectTween(330);
-    EXPECT_TRUE(root->Find("Light")->activeSelf);
+    EXPECT_TRUE(root->Find("Light")->ActiveSelf());
     EXPECT_TRUE(NodeExtend::Equal(view->State(), NState::Select));
     w->RunFor(200);
-    EXPECT_NE(root->Find("Light")->rotation.z, 0.f);
+    EXPECT_NE(root->Find("Light")->Rotation().z, 0.f);
     w->RunFor(200);
     EXPECT_FALSE(NodeExtend::Equal(view->State(), NState::Select));
     view->DoUnselectTween(240);
-    EXPECT_FALSE(root->Find("Light")->activeSelf);
+    EXPECT_FALSE(root->Find("Light")->ActiveSelf());
     w->RunFor(300);
-    EXPECT_EQ(root->scale, (Vec3{1, 1, 1}));
+    EXPECT_EQ(root->Scale(), (Vec3{1, 1, 1}));
 }
 
 TEST_F(NodeViewTest, MaxValueShakeEndsUpright) {
@@ -123,13 +123,13 @@ TEST_F(NodeViewTest, MaxValueShakeEndsUpright) {
     w->RunFor(900);
     EXPECT_FALSE(shake.IsDone());
     w->Await(shake);
-    EXPECT_EQ(root->rotation.z, 0.f);
+    EXPECT_EQ(root->Rotation().z, 0.f);
     EXPECT_EQ(view->State(), NState::None);
 }
 
 TEST_F(NodeViewTest, ReturnResetsKindFlagsAndPlacementAndStopsEveryAnimation) {
     view->Show(ENodeState::EPPBall, 4, 2, 2);
-    root->position = {3, 3, 10};
+    root->SetPosition({3, 3, 10});
     view->DoSelectTween(330);
     view->DoHitTween({0.1f, 0.1f, 0.1f}, 500);
     view->DoDoubleTween(1, {0, 90, 0}, 330);
@@ -137,12 +137,12 @@ TEST_F(NodeViewTest, ReturnResetsKindFlagsAndPlacementAndStopsEveryAnimation) {
     view->OnBeforeReturn();
     EXPECT_EQ(view->State(), NState::None);
     EXPECT_EQ(view->NodeState, ENodeState::ENormal);
-    EXPECT_EQ(root->position, (Vec3{0, 0, 0}));
-    EXPECT_EQ(root->rotation, (Vec3{0, 0, 0}));
-    EXPECT_FALSE(root->Find("Light")->activeSelf);
+    EXPECT_EQ(root->Position(), (Vec3{0, 0, 0}));
+    EXPECT_EQ(root->Rotation(), (Vec3{0, 0, 0}));
+    EXPECT_FALSE(root->Find("Light")->ActiveSelf());
     w->RunFor(600);
-    EXPECT_EQ(root->position, (Vec3{0, 0, 0}));
-    EXPECT_EQ(root->rotation, (Vec3{0, 0, 0}));
+    EXPECT_EQ(root->Position(), (Vec3{0, 0, 0}));
+    EXPECT_EQ(root->Rotation(), (Vec3{0, 0, 0}));
     EXPECT_EQ(view->P(), 4);  // the double's pending change of number belonged to the earlier rent
     EXPECT_EQ(view->State(), NState::None);
 }
@@ -156,7 +156,7 @@ TEST_F(NodeViewTest, ResetTurnsTheTileToItsNewValueAsAPlainTile) {
     w->RunFor(300);
     EXPECT_EQ(view->P(), 6);
     EXPECT_EQ(Block().name, "6");
-    EXPECT_TRUE(Text().activeSelf);
+    EXPECT_TRUE(Text().ActiveSelf());
     EXPECT_EQ(view->State(), NState::None);
 }
 

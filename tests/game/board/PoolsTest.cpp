@@ -18,7 +18,7 @@ protected:
     std::vector<Node*> ActiveLines() {
         std::vector<Node*> lines;
         for (const auto& child : w->world.Find(LineController::kContainer)->Children())
-            if (child->activeSelf) lines.push_back(child.get());
+            if (child->ActiveSelf()) lines.push_back(child.get());
         return lines;
     }
 };
@@ -50,8 +50,8 @@ TEST_F(PoolsTest, RentThenReturnLeavesAClearCellAndAResetView) {
     NodeController& nodes = Preloaded();
     NodeView* view = nodes.RentNode({7, 3}, 2, 4, {4.5f, 8.1f});
     ASSERT_NE(view, nullptr);
-    EXPECT_EQ(view->Root().position, (Vec3{4.5f, 8.1f, 10.f}));
-    EXPECT_TRUE(view->Root().activeSelf);
+    EXPECT_EQ(view->Root().Position(), (Vec3{4.5f, 8.1f, 10.f}));
+    EXPECT_TRUE(view->Root().ActiveSelf());
     const NodeData cell = nodes.GetNodeData(2, 4);
     EXPECT_EQ(cell.P, 7);
     EXPECT_EQ(cell.NodeState, ENodeState::EAMBall);
@@ -59,7 +59,7 @@ TEST_F(PoolsTest, RentThenReturnLeavesAClearCellAndAResetView) {
     EXPECT_EQ(nodes.GetNode(2, 4), view);
     EXPECT_TRUE(nodes.IsEmpty({2, 4}));  // that is, occupied
 
-    view->Root().scale = {0.3f, 0.3f, 1};
+    view->Root().SetScale({0.3f, 0.3f, 1});
     view->DoSelectTween(330);
     nodes.ReturnNode(2, 4, *view);
     const NodeData cleared = nodes.GetNodeData(2, 4);
@@ -68,11 +68,11 @@ TEST_F(PoolsTest, RentThenReturnLeavesAClearCellAndAResetView) {
     EXPECT_EQ(cleared.InstanceID, 0);
     EXPECT_EQ(nodes.LiveCount(), 0u);
     EXPECT_EQ(nodes.GetNode(2, 4), nullptr);
-    EXPECT_EQ(view->Root().position, (Vec3{0, 0, 0}));
-    EXPECT_EQ(view->Root().scale, (Vec3{1, 1, 1}));
+    EXPECT_EQ(view->Root().Position(), (Vec3{0, 0, 0}));
+    EXPECT_EQ(view->Root().Scale(), (Vec3{1, 1, 1}));
     EXPECT_EQ(view->State(), NState::None);
     EXPECT_EQ(view->NodeState, ENodeState::ENormal);
-    EXPECT_FALSE(view->Root().activeSelf);
+    EXPECT_FALSE(view->Root().ActiveSelf());
 }
 
 TEST_F(PoolsTest, EveryViewHasItsOwnNonZeroIdentity) {
@@ -106,7 +106,7 @@ TEST_F(PoolsTest, PayPalCornerEventMarksTheCellAndItsTile) {
     w->bus.Publish(U2GNodePPCorner{{1, 2}});
     EXPECT_EQ(nodes.GetNodeData(1, 2).NodeState, ENodeState::EPPCorner);
     EXPECT_EQ(view->NodeState, ENodeState::EPPCorner);
-    EXPECT_TRUE(view->Root().Find("PPCorner")->activeSelf);
+    EXPECT_TRUE(view->Root().Find("PPCorner")->ActiveSelf());
     w->bus.Publish(U2GNodePPCorner{{9, -1}});  // off the board: ignored
 }
 
@@ -132,8 +132,8 @@ TEST_F(PoolsTest, LinesAreLaidBetweenTheTwoPointsWithTheirLengthAndTurn) {
         Node& line = *active[0];
         EXPECT_FLOAT_EQ(line.GetSprite()->size.x, c.length);
         EXPECT_FLOAT_EQ(line.GetSprite()->size.y, 0.4f);  // the template's height stays
-        EXPECT_NEAR(line.rotation.z, c.angle, 1e-4);
-        EXPECT_EQ(line.position, Lerp(c.start, c.end, 0.5f));
+        EXPECT_NEAR(line.Rotation().z, c.angle, 1e-4);
+        EXPECT_EQ(line.Position(), Lerp(c.start, c.end, 0.5f));
         EXPECT_EQ(line.GetSprite()->color, (Rgba::FromBytes(255, 255, 255, 0xE6)));
         lines.ReturnLine(c.start, c.end);
         EXPECT_TRUE(ActiveLines().empty());

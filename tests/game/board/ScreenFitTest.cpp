@@ -66,20 +66,20 @@ TEST_F(ScreenFitTest, TheCameraFramesASeventeenByNineBoardAtHalfHeight8Point6) {
 TEST_F(ScreenFitTest, BackdropHasOneTilePerCellEveryOtherShownWithMirroredCorners) {
     w->StartBoard(Cells(NoMoveValues()));
     Node& outline = w->Resolution().Outline()->Root();
-    ExpectNear(outline.position, {4.5f, 6.3f, 1.f});
+    ExpectNear(outline.Position(), {4.5f, 6.3f, 1.f});
     int tiles = 0, visible = 0;
     for (int r = 0; r < 7; ++r) {
         for (int c = 0; c < 5; ++c) {
             Node* tile = outline.Find(fmt::format("{}_{}", c, r));
             ASSERT_NE(tile, nullptr);
             ++tiles;
-            visible += tile->activeSelf ? 1 : 0;
-            EXPECT_EQ(tile->activeSelf, (c + r) % 2 == 0);
+            visible += tile->ActiveSelf() ? 1 : 0;
+            EXPECT_EQ(tile->ActiveSelf(), (c + r) % 2 == 0);
             // Row r from the top lines up with board row 6 - r.
             const Vec2 world = tile->WorldPosition();
             EXPECT_NEAR(world.x, c * 1.8f + 0.9f, 1e-4);
             EXPECT_NEAR(world.y, (6 - r) * 1.8f + 0.9f, 1e-4);
-            EXPECT_FLOAT_EQ(tile->scale.x, 0.8823529f);
+            EXPECT_FLOAT_EQ(tile->Scale().x, 0.8823529f);
         }
     }
     EXPECT_EQ(tiles, 35);
@@ -121,10 +121,10 @@ TEST_F(ScreenFitTest, BackgroundCoversTheCameraAndCrossFadesToTheNextTheme) {
     Node* first = resolution.CurrentBackground();
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->GetSprite()->frame.name, "bg1");
-    EXPECT_TRUE(first->activeSelf);
+    EXPECT_TRUE(first->ActiveSelf());
     // 192 pixels at 100 per unit fill the camera's 17.2 units of height.
-    EXPECT_NEAR(first->scale.x, 17.2f / 1.92f, 1e-4);
-    EXPECT_EQ(resolution.BackgroundRoot()->position, w->camera.position);
+    EXPECT_NEAR(first->Scale().x, 17.2f / 1.92f, 1e-4);
+    EXPECT_EQ(resolution.BackgroundRoot()->Position(), w->camera.position);
     EXPECT_EQ(resolution.BackgroundRoot()->SiblingIndex(), 0u);
     EXPECT_EQ(resolution.Outline()->Root().SiblingIndex(), 1u);
 
@@ -132,7 +132,7 @@ TEST_F(ScreenFitTest, BackgroundCoversTheCameraAndCrossFadesToTheNextTheme) {
     w->RunFor(500);
     EXPECT_EQ(resolution.CurrentBackground(), first);
     Node* second = resolution.BackgroundRoot()->Child(1);
-    EXPECT_TRUE(second->activeSelf);
+    EXPECT_TRUE(second->ActiveSelf());
     EXPECT_GT(second->GetSprite()->color.a, 0.f);
     EXPECT_LT(second->GetSprite()->color.a, 1.f);
     EXPECT_LT(first->GetSprite()->color.a, 1.f);
@@ -141,7 +141,7 @@ TEST_F(ScreenFitTest, BackgroundCoversTheCameraAndCrossFadesToTheNextTheme) {
     EXPECT_EQ(resolution.CurrentBackground(), second);
     EXPECT_EQ(second->GetSprite()->frame.name, "bg2");
     EXPECT_FLOAT_EQ(second->GetSprite()->color.a, 1.f);
-    EXPECT_FALSE(first->activeSelf);
+    EXPECT_FALSE(first->ActiveSelf());
     EXPECT_FALSE(first->GetSprite()->frame);
     EXPECT_FALSE(w->loader.IsCached("Dynamic/bg1"));
     EXPECT_TRUE(w->loader.IsCached("Dynamic/bg2"));

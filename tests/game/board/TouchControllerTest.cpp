@@ -101,8 +101,8 @@ TEST_F(TouchControllerTest, GameEndStopsPolling) {
 TEST_F(TouchControllerTest, ATouchThatBeginsOnAUiControlNeverReachesTheBoard) {
     w->bus.Publish(EventNames::GameStart);
     Node& button = w->ui.AddChild("Button");
-    button.size = {1080, 300};
-    button.position = {0, -800, 0};  // a strip at the bottom of the canvas
+    button.SetSize({1080, 300});
+    button.SetPosition({0, -800, 0});  // a strip at the bottom of the canvas
     button.AddButton();
     const Vec2 onButton = w->uiCamera.CanvasToScreenPoint({0, -800, 0}).XY();
     w->pointer.Press(onButton);

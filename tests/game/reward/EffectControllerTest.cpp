@@ -24,7 +24,7 @@ struct Effects : EffectsWorld {
     static std::vector<Node*> Playing(Node& holder) {
         std::vector<Node*> out;
         for (const auto& c : holder.Children())
-            if (c->activeSelf) out.push_back(c.get());
+            if (c->ActiveSelf()) out.push_back(c.get());
         return out;
     }
 };
@@ -64,7 +64,7 @@ TEST(Effects, TwoMergesInOneBurstUseTwoInstancesInTheMergedColourAndBothGoBack) 
     e.RunFor(0.04);
     auto playing = Effects::Playing(holder);
     ASSERT_EQ(playing.size(), 2u);
-    EXPECT_TRUE(playing[0]->position == (Vec3{1, 2, 0}) || playing[1]->position == (Vec3{1, 2, 0}));
+    EXPECT_TRUE(playing[0]->Position() == (Vec3{1, 2, 0}) || playing[1]->Position() == (Vec3{1, 2, 0}));
     for (Node* effect : playing) {
         Node* particle = effect->FindDeep("Particle");
         ASSERT_NE(particle, nullptr);
@@ -84,8 +84,8 @@ TEST(Effects, ALevelUpPlaysThreeFireworks100MsApartAtTheLevelBarsPoints) {
     std::vector<Vec2> at;
     auto look = [&] {
         for (Node* n : Effects::Playing(holder))
-            if (std::none_of(at.begin(), at.end(), [&](Vec2 p) { return Near(p, n->position.XY()); }))
-                at.push_back(n->position.XY());
+            if (std::none_of(at.begin(), at.end(), [&](Vec2 p) { return Near(p, n->Position().XY()); }))
+                at.push_back(n->Position().XY());
         return at.size();
     };
     EXPECT_EQ(look(), 1u);
@@ -120,11 +120,11 @@ TEST(Effects, The2048FireworkIsOneInstanceMovedToEachBurst) {
     Effects e;
     ParticleSystem& firework = *e.controller.Firework();
     e.controller.PlayMaxValueEffect({1.8f, -3.6f, 0});
-    EXPECT_EQ(firework.Root()->position, (Vec3{1.8f, -3.6f, 0}));
+    EXPECT_EQ(firework.Root()->Position(), (Vec3{1.8f, -3.6f, 0}));
     EXPECT_GT(firework.AliveCount(), 40);
     e.RunFor(0.5);
     e.controller.PlayMaxValueEffect({-1.8f, 0, 0});
-    EXPECT_EQ(firework.Root()->position, (Vec3{-1.8f, 0, 0}));
+    EXPECT_EQ(firework.Root()->Position(), (Vec3{-1.8f, 0, 0}));
     e.RunFor(3.0);
     EXPECT_FALSE(firework.IsAlive());
     EXPECT_EQ(e.world.Find("[MaxValueEffect]")->ChildCount(), 1u);
@@ -136,13 +136,13 @@ TEST(Effects, TheMagicSparkFliesFromStartToEndInOneSecondAndGoesBack) {
     Node& holder = *e.world.Find("[AmFlyEffectPool]");
     ASSERT_EQ(Effects::Playing(holder).size(), 1u);
     Node* spark = Effects::Playing(holder)[0];
-    EXPECT_EQ(spark->position, (Vec3{0, 8, 0}));
+    EXPECT_EQ(spark->Position(), (Vec3{0, 8, 0}));
     e.RunFor(0.9);
     EXPECT_FALSE(flight.IsDone());
     e.RunFor(0.15);
     EXPECT_TRUE(flight.IsDone());
-    EXPECT_TRUE(Near(spark->position.XY(), {1.8f, -1.8f}, 1e-3f));
-    EXPECT_FALSE(spark->activeSelf);
+    EXPECT_TRUE(Near(spark->Position().XY(), {1.8f, -1.8f}, 1e-3f));
+    EXPECT_FALSE(spark->ActiveSelf());
     EXPECT_EQ(e.controller.AmFlyEffectPool()->IdleCount(), 2u);
 }
 
@@ -151,8 +151,8 @@ TEST(Effects, FallingDollarsPlayAboveTheInterfaceForTheirDurationAndGoBack) {
     auto fall = e.controller.PlayDollerFall({0, 2, 0});
     Node& holder = *e.ui.Find("[DollerFall]");
     ASSERT_EQ(Effects::Playing(holder).size(), 1u);
-    EXPECT_TRUE(Near(Effects::Playing(holder)[0]->position.XY(), e.Canvas({0, 2, 0})));
-    EXPECT_EQ(holder.sortingOrder, 9500);
+    EXPECT_TRUE(Near(Effects::Playing(holder)[0]->Position().XY(), e.Canvas({0, 2, 0})));
+    EXPECT_EQ(holder.SortingOrder(), 9500);
     e.RunFor(1.0);
     EXPECT_FALSE(fall.IsDone());
     e.RunFor(1.0);

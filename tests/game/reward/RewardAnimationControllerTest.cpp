@@ -16,7 +16,7 @@ struct Flights : EffectsWorld {
 
     int ActiveCoins() const {
         return static_cast<int>(std::count_if(controller.Coins().begin(), controller.Coins().end(),
-                                              [](const auto& c) { return c->GetNode()->activeSelf; }));
+                                              [](const auto& c) { return c->GetNode()->ActiveSelf(); }));
     }
 };
 
@@ -52,16 +52,16 @@ TEST(RewardAnimation, CoinsScatterRoundTheStartAndLandOnTheTarget) {
     std::vector<Vec2> landed;
     std::vector<EffCoinPrefab*> coins;
     f.controller.PlayAmazonAnim(start, target, 10, [&](int) {
-        for (auto& c : f.controller.Coins()) landed.push_back(c->GetNode()->position.XY());
+        for (auto& c : f.controller.Coins()) landed.push_back(c->GetNode()->Position().XY());
     });
     for (auto& c : f.controller.Coins()) {
-        EXPECT_TRUE(Near(c->GetNode()->position.XY(), f.Canvas(start))) << "every coin starts at the start";
+        EXPECT_TRUE(Near(c->GetNode()->Position().XY(), f.Canvas(start))) << "every coin starts at the start";
         EXPECT_EQ(c->Icon()->GetSprite()->color.a, 0.f) << "and fades in from transparent";
     }
     f.RunFor(0.3);
     f.Frame();
     for (auto& c : f.controller.Coins()) {
-        Vec2 d = c->GetNode()->position.XY() - f.Canvas(start);
+        Vec2 d = c->GetNode()->Position().XY() - f.Canvas(start);
         EXPECT_LE(d.Length(), RewardAnimationController::kScatterRadius + 0.01f);
         EXPECT_EQ(c->Icon()->GetSprite()->color.a, 1.f);
     }
@@ -133,7 +133,7 @@ TEST(RewardAnimation, TheOverlayDrawsAboveEveryPanelAndGoesWithTheController) {
         RewardAnimationController controller{w.assets, audio, w.cameras, w.roots, w.tweener, w.scheduler, w.random};
         Node* overlay = w.ui.Find("EffCoinPrent");
         ASSERT_NE(overlay, nullptr);
-        EXPECT_EQ(overlay->sortingOrder, 10000);
+        EXPECT_EQ(overlay->SortingOrder(), 10000);
         controller.PlayPPAnim({0, 5, 0}, 4, nullptr);
         w.Frames(5);
     }

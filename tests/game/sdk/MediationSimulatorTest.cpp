@@ -15,7 +15,7 @@ std::string TextOf(Node* node) { return node && node->GetText() ? node->GetText(
 
 TEST(MediationSimulator, AdvertCoversTheCanvasAboveTheGameWithACountdown) {
     SdkWorld w(TestAds(1.0, 1.0, 5.0), false);
-    w.ui.size = {1080, 2340};
+    w.ui.SetSize({1080, 2340});
     w.sdk->Start();
     ASSERT_TRUE(w.RunUntil([&] { return w.Adapter().HasReward(); }, 5));
     w.Adapter().ShowReward("DoubleProp");
@@ -23,12 +23,12 @@ TEST(MediationSimulator, AdvertCoversTheCanvasAboveTheGameWithACountdown) {
     Node* view = w.Mediation().AdvertView();
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->Parent(), &w.ui);
-    ASSERT_TRUE(view->sortingOrder.has_value());
-    EXPECT_GE(*view->sortingOrder, 1000);
+    ASSERT_TRUE(view->SortingOrder().has_value());
+    EXPECT_GE(*view->SortingOrder(), 1000);
     Node* backdrop = view->Find("Backdrop");
     ASSERT_NE(backdrop, nullptr);
-    EXPECT_EQ(backdrop->size.x, 1080);
-    EXPECT_EQ(backdrop->size.y, 2340);
+    EXPECT_EQ(backdrop->Size().x, 1080);
+    EXPECT_EQ(backdrop->Size().y, 2340);
     ASSERT_NE(backdrop->GetSprite(), nullptr);
     EXPECT_GT(backdrop->GetSprite()->color.a, 0.8f);
     EXPECT_LT(backdrop->GetSprite()->color.r + backdrop->GetSprite()->color.g + backdrop->GetSprite()->color.b, 0.3f);
@@ -38,10 +38,10 @@ TEST(MediationSimulator, AdvertCoversTheCanvasAboveTheGameWithACountdown) {
 
     w.RunFor(2.5);
     EXPECT_EQ(TextOf(view->Find("Card/Countdown")), "3");
-    EXPECT_FALSE(view->Find("Close")->activeSelf);
+    EXPECT_FALSE(view->Find("Close")->ActiveSelf());
     w.RunFor(3);
-    EXPECT_FALSE(view->Find("Card/Countdown")->activeSelf);
-    EXPECT_TRUE(view->Find("Close")->activeSelf);
+    EXPECT_FALSE(view->Find("Card/Countdown")->ActiveSelf());
+    EXPECT_TRUE(view->Find("Close")->ActiveSelf());
     EXPECT_NE(view->Find("Close")->GetButton(), nullptr);
 }
 
@@ -141,10 +141,10 @@ TEST(MediationSimulator, BannerIsAStripAtTheBottomEdge) {
     Node* banner = w.Mediation().BannerView();
     ASSERT_NE(banner, nullptr);
     EXPECT_TRUE(banner->ActiveInHierarchy());
-    EXPECT_EQ(banner->anchor.y, 0.f);
-    EXPECT_EQ(banner->pivot.y, 0.f);
-    EXPECT_EQ(banner->size.x, w.ui.size.x);
-    EXPECT_LT(banner->size.y, w.ui.size.y / 8);
+    EXPECT_EQ(banner->Anchor().y, 0.f);
+    EXPECT_EQ(banner->Pivot().y, 0.f);
+    EXPECT_EQ(banner->Size().x, w.ui.Size().x);
+    EXPECT_LT(banner->Size().y, w.ui.Size().y / 8);
     w.Frame();
     EXPECT_EQ(w.Items("ad_show", "banner").size(), 1u);
 

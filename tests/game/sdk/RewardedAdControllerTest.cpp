@@ -148,10 +148,10 @@ TEST_P(RewardedEnding, ForwardsTheRewardFlagLaterOnTheMainThreadAndLoadsTheNextA
         case Ending::CloseButtonAfterVideo: {
             Node* close = w.Mediation().AdvertView()->Find("Close");
             ASSERT_NE(close, nullptr);
-            EXPECT_FALSE(close->activeSelf);
+            EXPECT_FALSE(close->ActiveSelf());
             w.RunFor(5.2);
             ASSERT_TRUE(w.Mediation().IsShowing()) << "a window waits for the player";
-            EXPECT_TRUE(close->activeSelf);
+            EXPECT_TRUE(close->ActiveSelf());
             auto listeners = close->GetButton()->onClick;
             for (auto& f : listeners) f();
             break;

@@ -38,7 +38,7 @@ struct SdkWorld : VirtualTime {
 
     // The advert timings of these tests were set on spans that end only once the frame times reach them.
     explicit SdkWorld(AdSimulation ads = TestAds(), bool headless = true) : VirtualTime(SpanEnd::Reached) {
-        ui.size = {1080, 1920};
+        ui.SetSize({1080, 1920});
         settings.ads = ads;
         sdk = std::make_unique<OstrelSdk>(settings, analytics, clock, scheduler, random, assets, ui, headless);
     }

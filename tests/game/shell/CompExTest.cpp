@@ -60,12 +60,12 @@ struct PanelFixture : ::testing::Test {
     int clicks = 0;
 
     void SetUp() override {
-        root.size = camera.CanvasSize();
+        root.SetSize(camera.CanvasSize());
         panel = &root.AddChild("Panel");
-        panel->size = {800, 800};
+        panel->SetSize({800, 800});
         panel->AddSprite();
         button = &panel->AddChild("Button");
-        button->size = {200, 100};
+        button->SetSize({200, 100});
         button->AddSprite();
         button->AddButton().AddListener([this] { ++clicks; });
         button->AddChild("Label").AddText().text = "Go";
@@ -137,21 +137,21 @@ TEST_P(ScrollToTop, MovesTheContentTwoFramesLater) {
     Loop loop;
     Node view{"List"};
     view.AddScrollView();
-    view.size = {400, c.viewHeight};
-    view.pivot = {0.5f, c.viewPivotY};
+    view.SetSize({400, c.viewHeight});
+    view.SetPivot({0.5f, c.viewPivotY});
     Node& first = view.AddChild("Item");
-    first.position = {0, c.firstY, 0};
-    first.size = {400, c.firstHeight};
+    first.SetPosition({0, c.firstY, 0});
+    first.SetSize({400, c.firstHeight});
     Node& content = view.AddChild("Content");
-    content.size = {400, c.contentHeight};
-    content.position = {7, 123, 0};
+    content.SetSize({400, c.contentHeight});
+    content.SetPosition({7, 123, 0});
     Task<void> task = CompEx::ScrollToTop(view, 0.5f);
     loop.Frame();
-    EXPECT_EQ(content.position.y, 123);
+    EXPECT_EQ(content.Position().y, 123);
     loop.Frame();
     EXPECT_TRUE(task.IsDone());
-    EXPECT_FLOAT_EQ(content.position.y, c.expected);
-    EXPECT_EQ(content.position.x, 7);
+    EXPECT_FLOAT_EQ(content.Position().y, c.expected);
+    EXPECT_EQ(content.Position().x, 7);
 }
 
 INSTANTIATE_TEST_SUITE_P(

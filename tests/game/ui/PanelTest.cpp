@@ -23,11 +23,11 @@ protected:
     void InternalInit() override { ++inits; }
     void InternalAnimShow(const std::any&) override {
         ++shows;
-        if (auto* g = Root().GetCanvasGroup()) alphaAtShow = g->alpha;
+        if (auto* g = Root().GetCanvasGroup()) alphaAtShow = g->Alpha();
     }
     void InternalAnimHide() override {
         ++hides;
-        activeWhenHidden = Root().activeSelf;
+        activeWhenHidden = Root().ActiveSelf();
     }
 };
 
@@ -49,17 +49,17 @@ TEST(BaseUI, DefaultsFadeInOverAThirdOfASecondAndHideAtOnce) {
     CountingPanel panel(r.root, r.registry);
     r.root.SetActive(false);
     panel.Show();
-    EXPECT_TRUE(r.root.activeSelf);
+    EXPECT_TRUE(r.root.ActiveSelf());
     EXPECT_EQ(panel.shows, 1);
     EXPECT_FLOAT_EQ(panel.alphaAtShow, 0.f);  // the show step runs at the start of the fade
     r.Run(0.15);
-    const float mid = r.root.GetCanvasGroup()->alpha;
+    const float mid = r.root.GetCanvasGroup()->Alpha();
     EXPECT_GT(mid, 0.2f);
     EXPECT_LT(mid, 1.f);
     r.Run(0.2);
-    EXPECT_FLOAT_EQ(r.root.GetCanvasGroup()->alpha, 1.f);
+    EXPECT_FLOAT_EQ(r.root.GetCanvasGroup()->Alpha(), 1.f);
     panel.Hide();
-    EXPECT_FALSE(r.root.activeSelf);
+    EXPECT_FALSE(r.root.ActiveSelf());
     EXPECT_EQ(panel.hides, 1);
     EXPECT_FALSE(panel.activeWhenHidden);
 }
@@ -72,20 +72,20 @@ TEST(BaseUI, ScaleTypesGrowInAndShrinkOutOverTheirDurations) {
     panel.AnimData.EnterAnimDuraiton = 0.3f;
     panel.AnimData.ExitAnimDuration = 0.6f;
     panel.Show();
-    EXPECT_FLOAT_EQ(r.root.scale.x, 0.f);
+    EXPECT_FLOAT_EQ(r.root.Scale().x, 0.f);
     r.Run(0.2);
-    EXPECT_GT(r.root.scale.x, 0.5f);  // back-out passes 1 before settling
+    EXPECT_GT(r.root.Scale().x, 0.5f);  // back-out passes 1 before settling
     r.Run(0.15);
-    EXPECT_FLOAT_EQ(r.root.scale.x, 1.f);
+    EXPECT_FLOAT_EQ(r.root.Scale().x, 1.f);
     panel.Hide();
     r.Run(0.5);
-    EXPECT_TRUE(r.root.activeSelf);
+    EXPECT_TRUE(r.root.ActiveSelf());
     EXPECT_EQ(panel.hides, 0);
-    EXPECT_GT(r.root.scale.x, 0.f);
+    EXPECT_GT(r.root.Scale().x, 0.f);
     r.Run(0.15);
-    EXPECT_FALSE(r.root.activeSelf);
+    EXPECT_FALSE(r.root.ActiveSelf());
     EXPECT_EQ(panel.hides, 1);
-    EXPECT_FLOAT_EQ(r.root.scale.x, 0.f);
+    EXPECT_FLOAT_EQ(r.root.Scale().x, 0.f);
 }
 
 TEST(BaseUI, InternalInitRunsOnceHoweverOftenThePanelIsShown) {
@@ -141,7 +141,7 @@ TEST(SimpleChildrenCon, MakeItemsCreatesMissingRowsAndHidesExtraOnes) {
             parent, c.need);
         ASSERT_EQ(parent.ChildCount(), c.countAfter) << c.children << "->" << c.need;
         EXPECT_EQ(made, std::max(0, c.need - c.children));
-        for (size_t i = 0; i < c.active.size(); ++i) EXPECT_EQ(parent.Child(i)->activeSelf, c.active[i]) << i;
+        for (size_t i = 0; i < c.active.size(); ++i) EXPECT_EQ(parent.Child(i)->ActiveSelf(), c.active[i]) << i;
         if (c.need > c.children) {
             EXPECT_EQ(parent.Child(parent.ChildCount() - 1)->Name(), "New");
         }
@@ -158,19 +158,19 @@ TEST(SimpleLock, UnlockTwiceStartsOnePulseAndGainStopsIt) {
     EXPECT_TRUE(lock.Pulsing());
     EXPECT_TRUE(lock.Enabled());
     EXPECT_EQ(tweener.ActiveCount(), 1u);
-    EXPECT_FALSE(point.Find("Lock")->activeSelf);
-    EXPECT_TRUE(point.Find("Unlock")->activeSelf);
+    EXPECT_FALSE(point.Find("Lock")->ActiveSelf());
+    EXPECT_TRUE(point.Find("Unlock")->ActiveSelf());
     for (int i = 0; i < 30; ++i) tweener.Update(1.0 / 60);
     lock.Gain();
     EXPECT_FALSE(lock.Pulsing());
     EXPECT_FALSE(lock.Enabled());
-    EXPECT_FLOAT_EQ(point.Find("Unlock")->scale.x, 1.f);
-    EXPECT_TRUE(point.Find("Unlock")->activeSelf);
+    EXPECT_FLOAT_EQ(point.Find("Unlock")->Scale().x, 1.f);
+    EXPECT_TRUE(point.Find("Unlock")->ActiveSelf());
     lock.Unlock(true);
     EXPECT_FALSE(lock.Pulsing());
     lock.Lock();
-    EXPECT_TRUE(point.Find("Lock")->activeSelf);
-    EXPECT_FALSE(point.Find("Unlock")->activeSelf);
+    EXPECT_TRUE(point.Find("Lock")->ActiveSelf());
+    EXPECT_FALSE(point.Find("Unlock")->ActiveSelf());
 }
 
 TEST(SimpleToggle, AClickRunsTheOneStoredActionAndNeverChangesTheLook) {
@@ -186,6 +186,6 @@ TEST(SimpleToggle, AClickRunsTheOneStoredActionAndNeverChangesTheLook) {
     for (auto& f : node.GetButton()->onClick) f();
     EXPECT_EQ(first, 0);
     EXPECT_EQ(second, 1);
-    EXPECT_FALSE(on.activeSelf);
-    EXPECT_TRUE(off.activeSelf);
+    EXPECT_FALSE(on.ActiveSelf());
+    EXPECT_TRUE(off.ActiveSelf());
 }

@@ -14,7 +14,7 @@ namespace {
 
 struct FieldRig {
     FieldRig() {
-        fieldNode.size = {700, 120};
+        fieldNode.SetSize({700, 120});
         fieldNode.AddChild("Text").AddText().fontSize = 40;
         fieldNode.AddChild("Placeholder");
     }
@@ -34,14 +34,14 @@ struct FieldRig {
 TEST(TextField, TypesOnlyOnceTappedAndShowsABlinkingCaret) {
     FieldRig r;
     TextField field(r.fieldNode, r.input);
-    EXPECT_TRUE(r.fieldNode.Find("Placeholder")->activeSelf);
+    EXPECT_TRUE(r.fieldNode.Find("Placeholder")->ActiveSelf());
     r.input.Type("ignored");
     r.Frame();
     EXPECT_EQ(field.GetText(), "");
 
     r.Tap();
     EXPECT_TRUE(field.Focused());
-    EXPECT_FALSE(r.fieldNode.Find("Placeholder")->activeSelf);
+    EXPECT_FALSE(r.fieldNode.Find("Placeholder")->ActiveSelf());
     r.input.Type("user@");
     r.input.Type("example.com");
     r.Frame(0.1);
