@@ -52,7 +52,7 @@ struct HudGame {
     bool TipFading() {
         const Node* text = bench.GetEngine().UIRoot().Find("TipUI/Background/Text");
         if (!text || !text->ActiveInHierarchy() || !text->GetText()) return false;
-        const float a = text->GetText()->color.a;
+        const float a = text->GetText()->Color().a;
         return a > 0.f && a < 1.f;
     }
 };

@@ -60,20 +60,21 @@ struct Board {
           uiCamera(w, h) {
         camera.orthographicSize = 9;
         ui.SetSize(uiCamera.CanvasSize());
-        auto texture = RoundedTile();
+        SpriteFrame face;
+        face.texture = RoundedTile();
+        face.pixelsPerUnit = kTilePixels / 1.7f;
         for (int i = 0; i < kColumns * kRows; ++i) {
             Node& tile = world.AddChild("Node");
             tile.SetPosition(
                 {(i % kColumns - (kColumns - 1) / 2.f) * kCell, (i / kColumns - (kRows - 1) / 2.f) * kCell, 0});
             Sprite& sprite = tile.AddSprite();
-            sprite.frame.texture = texture;
-            sprite.frame.pixelsPerUnit = kTilePixels / 1.7f;
+            sprite.SetFrame(face);
             Node& number = tile.AddChild("Text");
             number.SetScale({0.1f, 0.1f, 1});
             Text& text = number.AddText();
-            text.text = std::to_string(2 << (i % 11));
-            text.fontSize = text.text.size() < 3 ? 8.f : 5.f;
-            text.bold = true;
+            text.SetString(std::to_string(2 << (i % 11)));
+            text.SetFontSize(text.String().size() < 3 ? 8.f : 5.f);
+            text.SetBold(true);
             tiles.push_back(&tile);
         }
     }
@@ -107,7 +108,7 @@ void BM_RenderPulsingBoard(benchmark::State& state) {
 void BM_RenderFadingBoard(benchmark::State& state) {
     Board board(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     for (size_t i = 0; i < board.tiles.size(); ++i)
-        board.tiles[i]->GetSprite()->color = {0.5f + 0.01f * static_cast<float>(i), 0.8f, 1.f, 1.f};
+        board.tiles[i]->GetSprite()->SetColor({0.5f + 0.01f * static_cast<float>(i), 0.8f, 1.f, 1.f});
     CanvasGroup& group = board.world.AddCanvasGroup();
     int frame = 0;
     for (auto _ : state) {
@@ -147,9 +148,9 @@ void BM_RenderFadingText(benchmark::State& state) {
         line.SetSize({1000, 120});
         line.SetPosition({0, 400.f - 110.f * static_cast<float>(i), 0});
         Text& text = line.AddText();
-        text.text = "No moves left: shuffle the board or start again " + std::to_string(i);
-        text.fontSize = 56;
-        text.outline = 2;
+        text.SetString("No moves left: shuffle the board or start again " + std::to_string(i));
+        text.SetFontSize(56);
+        text.SetOutline(2);
     }
     int frame = 0;
     for (auto _ : state) {

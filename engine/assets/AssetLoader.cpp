@@ -59,7 +59,7 @@ template <class Graphic>
 void ApplyGraphic(Graphic& g, const json& s) {
     if (s.contains("grey")) {
         g.hasGreyEffect = true;
-        g.grey = s["grey"].get<bool>();
+        g.SetGrey(s["grey"].get<bool>());
     }
     g.raycastTarget = s.value("raycastTarget", true);
 }
@@ -79,8 +79,8 @@ std::string CoveringKey(const std::string& key, PixelSize box) {
 
 void CollectShown(const Node& node, std::unordered_set<const Texture*>& shown) {
     if (!node.ActiveSelf()) return;
-    if (const Sprite* s = node.GetSprite(); s && s->frame) shown.insert(s->frame.texture.get());
-    if (const FilledImage* f = node.GetFilledImage(); f && f->frame) shown.insert(f->frame.texture.get());
+    if (const Sprite* s = node.GetSprite(); s && s->Frame()) shown.insert(s->Frame().texture.get());
+    if (const FilledImage* f = node.GetFilledImage(); f && f->Frame()) shown.insert(f->Frame().texture.get());
     for (const auto& child : node.Children()) CollectShown(*child, shown);
 }
 
@@ -271,35 +271,35 @@ void AssetLoader::ApplyDescription(Node& node, const json& d) {
     if (d.contains("sprite")) {
         const json& s = d["sprite"];
         Sprite& sprite = node.AddSprite();
-        sprite.frame = ResolveSprite(s);
-        sprite.color = ToColor(s.value("color", json()), sprite.color);
-        sprite.flipX = s.value("flipX", false);
-        sprite.flipY = s.value("flipY", false);
-        sprite.size = ToVec2(s.value("size", json()), sprite.size);
-        sprite.border = ToBorder(s.value("border", json()));
+        sprite.SetFrame(ResolveSprite(s));
+        sprite.SetColor(ToColor(s.value("color", json()), sprite.Color()));
+        sprite.SetFlipX(s.value("flipX", false));
+        sprite.SetFlipY(s.value("flipY", false));
+        sprite.SetSize(ToVec2(s.value("size", json()), sprite.Size()));
+        sprite.SetBorder(ToBorder(s.value("border", json())));
         ApplyGraphic(sprite, s);
     }
     if (d.contains("image")) {
         const json& s = d["image"];
         FilledImage& image = node.AddFilledImage();
-        image.frame = ResolveSprite(s);
-        image.color = ToColor(s.value("color", json()), image.color);
-        image.size = ToVec2(s.value("size", json()), image.size);
-        image.method = ToFill(s.value("method", "horizontal"));
-        image.fillAmount = s.value("fill", 1.f);
-        image.clockwise = s.value("clockwise", true);
+        image.SetFrame(ResolveSprite(s));
+        image.SetColor(ToColor(s.value("color", json()), image.Color()));
+        image.SetSize(ToVec2(s.value("size", json()), image.Size()));
+        image.SetMethod(ToFill(s.value("method", "horizontal")));
+        image.SetFillAmount(s.value("fill", 1.f));
+        image.SetClockwise(s.value("clockwise", true));
         ApplyGraphic(image, s);
     }
     if (d.contains("text")) {
         const json& s = d["text"];
         Text& text = node.AddText();
-        text.text = s.value("text", "");
-        text.fontSize = s.value("fontSize", text.fontSize);
-        text.color = ToColor(s.value("color", json()), text.color);
-        text.align = ToAlign(s.value("align", "center"));
-        text.bold = s.value("bold", false);
-        text.outline = s.value("outline", 0);
-        text.outlineColor = ToColor(s.value("outlineColor", json()), text.outlineColor);
+        text.SetString(s.value("text", ""));
+        text.SetFontSize(s.value("fontSize", text.FontSize()));
+        text.SetColor(ToColor(s.value("color", json()), text.Color()));
+        text.SetAlign(ToAlign(s.value("align", "center")));
+        text.SetBold(s.value("bold", false));
+        text.SetOutline(s.value("outline", 0));
+        text.SetOutlineColor(ToColor(s.value("outlineColor", json()), text.OutlineColor()));
         ApplyGraphic(text, s);
     }
     if (d.contains("group")) {

@@ -150,7 +150,7 @@ public:
             Node& view = node.AddChild("Particle");
             view.SetActive(false);
             Sprite& sprite = view.AddSprite();
-            sprite.frame = _settings.frame;
+            sprite.SetFrame(_settings.frame);
             sprite.raycastTarget = false;
             Particle p;
             p.view = &view;
@@ -297,10 +297,10 @@ private:
         p.view->SetPosition({at.x, at.y, 0});
         p.view->SetRotation({p.view->Rotation().x, p.view->Rotation().y, p.angle});
         Sprite& sprite = *p.view->GetSprite();
-        sprite.size = {size, size * AspectOf(sprite.frame)};
+        sprite.SetSize({size, size * AspectOf(sprite.Frame())});
         Rgba c = _lifetimeColor ? *_lifetimeColor : p.color;
         c.a *= std::clamp(Stepped(_settings.alphaOverLife.At(t)), 0.f, 1.f);
-        sprite.color = c;
+        sprite.SetColor(c);
     }
 
     static float AspectOf(const SpriteFrame& f) {

@@ -62,31 +62,23 @@ bool SameContext(const Context& a, const Context& b) {
     return a.world == b.world && a.alpha == b.alpha && a.order == b.order && SameClip(a.clip, b.clip);
 }
 
-// A drawn node: its calls and what they were made from. It stays where it is while frames keep it.
+// A drawn node's calls. They stay where they are while frames keep them, so a kept call is the same object
+// from frame to frame.
 struct Drawn {
-    // What a kept node's check reads comes first.
-    bool final = true;  // made from kept images only: the same components make the same calls
-    const Sprite* liveSprite = nullptr;
-    const FilledImage* liveImage = nullptr;
-    const Text* liveText = nullptr;
-    std::optional<Sprite> sprite;  // the components as they were drawn
-    std::optional<Text> text;
-    std::optional<FilledImage> image;
     std::vector<DrawOp> ops;
-    Context ctx;
-    const Node* node = nullptr;
-    uint64_t nodeId = 0;
-    Vec2 size, pivot;
-    // The images its calls draw, alive while they are shown.
+    // The images they draw, alive while they are shown.
     std::array<std::shared_ptr<const TargetImage>, 3> images;
+    const Node* node = nullptr;
+    Context ctx;
+};
 
-    void Clear() {
-        sprite.reset();
-        text.reset();
-        image.reset();
-        ops.clear();
-        images = {};
-    }
+// A drawn node in a frame's list: all a kept one is read for.
+struct Placed {
+    uint32_t drawn;  // its place in the pool
+    uint32_t count;
+    const DrawOp* ops;
+    uint64_t nodeId;
+    std::pair<int, int> order;
 };
 
 // A walked node, with where its subtree's drawn nodes lay in the last frame relative to its parent's, and
@@ -100,9 +92,9 @@ struct Entry {
 
 struct Tree {
     std::deque<Drawn> pool;
-    std::vector<uint32_t> spare;      // free places in the pool
-    std::vector<uint32_t> now, last;  // the drawn nodes of this frame and the last, in tree order
-    std::vector<char> carried;        // by place in `last`: kept in this frame
+    std::vector<uint32_t> spare;    // free places in the pool
+    std::vector<Placed> now, last;  // the drawn nodes of this frame and the last, in tree order
+    std::vector<char> carried;      // by place in `last`: kept in this frame
     std::optional<Entry> root;
     std::optional<Space> space;
 };
@@ -202,9 +194,9 @@ public:
 
 private:
     // A tree's calls, kept from one frame to the next. A subtree that nothing has stamped since the last frame
-    // (see Node::ChangedAt) and that is placed as it was is not walked: its drawn nodes are taken in order
-    // from the last frame, each with its calls when its components are as they were and its calls were made
-    // from kept images only. So a still frame reads little more than the components it shows.
+    // (see Node::ChangedAt) and that is placed as it was is not walked: its drawn nodes and their calls are
+    // taken as they were. In a walked subtree, a node keeps its calls while its own drawing is unstamped
+    // (Node::DrawnAt) and it is placed as it was.
     void WalkTree(Tree& tree, const Node& root, const Space& space) {
         _tree = &tree;
         bool sameSpace = tree.space && tree.space->origin == space.origin && tree.space->scale == space.scale;
@@ -220,19 +212,21 @@ private:
         CheckKept(tree, root, space);
         // Stable, so nodes of one order keep their tree order.
         _sorted = tree.now;
-        auto byOrder = [&](uint32_t a, uint32_t b) { return tree.pool[a].ctx.order < tree.pool[b].ctx.order; };
+        auto byOrder = [](const Placed& a, const Placed& b) { return a.order < b.order; };
         if (!std::is_sorted(_sorted.begin(), _sorted.end(), byOrder))
             std::stable_sort(_sorted.begin(), _sorted.end(), byOrder);
-        for (uint32_t i : _sorted)
-            for (const DrawOp& op : tree.pool[i].ops) _ops.push_back(&op);
+        for (const Placed& p : _sorted)
+            for (uint32_t i = 0; i < p.count; ++i) _ops.push_back(p.ops + i);
     }
 
     // After the frame is drawn: the last frame's drawn nodes that this one did not keep are let go.
     static void EndFrame(Tree& tree) {
         for (size_t i = 0; i < tree.last.size(); ++i) {
             if (tree.carried[i]) continue;
-            tree.pool[tree.last[i]].Clear();
-            tree.spare.push_back(tree.last[i]);
+            Drawn& d = tree.pool[tree.last[i].drawn];
+            d.ops.clear();
+            d.images = {};
+            tree.spare.push_back(tree.last[i].drawn);
         }
         std::swap(tree.now, tree.last);
         tree.now.clear();
@@ -280,20 +274,17 @@ private:
         Tree& tree = *_tree;
         bool same = last && SameContext(last->ctx, ctx);
         if (same && node.ChangedAt() <= _lastEpoch) {
-            for (uint32_t i = 0; i < last->count; ++i) Carry(lastBegin + i, space);
+            Carry(lastBegin, last->count);
             return std::move(*last);
         }
         Entry entry{node.Id(), ctx, 0, 0, {}};
         auto begin = static_cast<uint32_t>(tree.now.size());
         if (ctx.alpha > 0.f) {
             if (Draws(node)) {
-                Drawn* kept = same && last->count > 0 ? &tree.pool[tree.last[lastBegin]] : nullptr;
-                if (kept && kept->nodeId == node.Id() && kept->size == node.Size() && kept->pivot == node.Pivot()) {
-                    // Components may have been added since.
-                    kept->liveSprite = node.GetSprite();
-                    kept->liveImage = node.GetFilledImage();
-                    kept->liveText = node.GetText();
-                    Carry(lastBegin, space);
+                bool kept = same && node.DrawnAt() <= _lastEpoch && last->count > 0 &&
+                            tree.last[lastBegin].nodeId == node.Id();
+                if (kept) {
+                    Carry(lastBegin, 1);
                 } else {
                     Build(node, ctx, space);
                 }
@@ -303,12 +294,23 @@ private:
             // them one after the other would wait for in turn.
             for (const auto& child : node.Children()) __builtin_prefetch(child.get());
             entry.children.reserve(node.ChildCount());
+            // Placed as before, with its own size and pivot: an unstamped child that was drawn under it in the
+            // last frame is placed as it was, and taken whole without being read further.
+            bool steady = same && node.DrawnAt() <= _lastEpoch;
             size_t from = 0;
             for (const auto& child : node.Children()) {
+                auto childBegin = static_cast<uint32_t>(tree.now.size());
+                if (steady && child->ChangedAt() <= _lastEpoch) {
+                    if (Entry* kept = FindChild(*last, child->Id(), from)) {
+                        Carry(lastBegin + kept->offset, kept->count);
+                        Entry& moved = entry.children.emplace_back(std::move(*kept));
+                        moved.offset = childBegin - begin;
+                        continue;
+                    }
+                }
                 std::optional<Context> childCtx = ChildContext(node, ctx, content, *child, space);
                 if (!childCtx) continue;
                 Entry* childLast = last ? FindChild(*last, child->Id(), from) : nullptr;
-                auto childBegin = static_cast<uint32_t>(tree.now.size());
                 Entry& walked = entry.children.emplace_back(
                     Walk(*child, *childCtx, childLast, childLast ? lastBegin + childLast->offset : 0, space));
                 walked.offset = childBegin - begin;
@@ -318,29 +320,15 @@ private:
         return entry;
     }
 
-    // A drawn node of the last frame, kept where its calls still stand, else made again.
-    void Carry(uint32_t lastPlace, const Space& space) {
+    // Takes drawn nodes of the last frame into this one as they are.
+    void Carry(uint32_t lastBegin, uint32_t count) {
         Tree& tree = *_tree;
-        uint32_t i = tree.last[lastPlace];
-        const Drawn& d = tree.pool[i];
-        if (!d.final || !SameComponents(d)) {
-            Build(*d.node, d.ctx, space);
-            return;
-        }
-        tree.now.push_back(i);
-        tree.carried[lastPlace] = 1;
+        tree.now.insert(tree.now.end(), tree.last.begin() + lastBegin, tree.last.begin() + lastBegin + count);
+        std::fill_n(tree.carried.begin() + lastBegin, count, 1);
     }
 
-    static bool SameComponents(const Drawn& d) {
-        return Same(d.sprite, d.liveSprite) && Same(d.text, d.liveText) && Same(d.image, d.liveImage);
-    }
-
-    template <class T>
-    static bool Same(const std::optional<T>& kept, const T* live) {
-        return kept ? live && *kept == *live : !live;
-    }
-
-    // Makes a drawn node's calls, keeping what they were made from.
+    // Makes a drawn node's calls. Calls made from an image that only passes through (a face not kept yet,
+    // a text raster of a near size) are made again in the next frame.
     void Build(const Node& node, const Context& ctx, const Space& space) {
         Tree& tree = *_tree;
         uint32_t i;
@@ -351,25 +339,16 @@ private:
             i = tree.spare.back();
             tree.spare.pop_back();
         }
-        tree.now.push_back(i);
         Drawn& d = tree.pool[i];
         d.node = &node;
-        d.nodeId = node.Id();
         d.ctx = ctx;
-        d.size = node.Size();
-        d.pivot = node.Pivot();
-        d.liveSprite = node.GetSprite();
-        d.liveImage = node.GetFilledImage();
-        d.liveText = node.GetText();
-        if (d.liveSprite) d.sprite = *d.liveSprite;
-        if (d.liveImage) d.image = *d.liveImage;
-        if (d.liveText) d.text = *d.liveText;
         _building = &d;
         _final = true;
         _clip = ctx.clip;
         DrawNode(node, ctx, space);
-        d.final = _final;
+        if (!_final) node.DrawAgain();
         _building = nullptr;
+        tree.now.push_back({i, static_cast<uint32_t>(d.ops.size()), d.ops.data(), node.Id(), ctx.order});
     }
 
     // Where drawing is checked, every kept node is compared with what a walk of the whole tree finds:
@@ -388,11 +367,9 @@ private:
             visit(visit, root, {root.WorldMatrix(), root.EffectiveAlpha(), OrderOf(root, {0, 0}), {}});
         bool same = expected.size() == tree.now.size();
         for (size_t i = 0; same && i < expected.size(); ++i) {
-            const Drawn& d = tree.pool[tree.now[i]];
+            const Drawn& d = tree.pool[tree.now[i].drawn];
             const Node& n = *expected[i].first;
-            same = d.node == &n && SameContext(d.ctx, expected[i].second) && d.size == n.Size() &&
-                   d.pivot == n.Pivot() && Same(d.sprite, n.GetSprite()) && Same(d.image, n.GetFilledImage()) &&
-                   Same(d.text, n.GetText());
+            same = d.node == &n && tree.now[i].nodeId == n.Id() && SameContext(d.ctx, expected[i].second);
             if (!same) Log::Error("drawing kept node \"{}\" stale", n.Name());
         }
         if (!same) {
@@ -414,9 +391,11 @@ private:
         const auto& now = _ops;
         size_t n = before.size(), m = now.size();
         head = 0;
-        while (head < n && head < m && before[head]->SameAs(*now[head])) ++head;
+        // A kept call is the very call of the last frame.
+        auto same = [](const DrawOp* a, const DrawOp* b) { return a == b || a->SameAs(*b); };
+        while (head < n && head < m && same(before[head], now[head])) ++head;
         size_t tail = 0;
-        while (tail < n - head && tail < m - head && before[n - 1 - tail]->SameAs(*now[m - 1 - tail])) ++tail;
+        while (tail < n - head && tail < m - head && same(before[n - 1 - tail], now[m - 1 - tail])) ++tail;
         std::vector<SDL_Rect> rects;
         auto add = [&](const DrawOp* op) {
             SDL_Rect r;
@@ -425,12 +404,12 @@ private:
         // The first k in 1..kLookAhead with `ops[from + k]` the same as `op`, or 0.
         auto ahead = [&](const Calls& ops, size_t from, size_t end, const DrawOp* op) -> size_t {
             for (size_t k = 1; k <= kLookAhead && from + k < end; ++k)
-                if (ops[from + k]->SameAs(*op)) return k;
+                if (same(ops[from + k], op)) return k;
             return 0;
         };
         size_t i = head, j = head, endBefore = n - tail, endNow = m - tail;
         while (i < endBefore && j < endNow) {
-            if (before[i]->SameAs(*now[j])) {
+            if (same(before[i], now[j])) {
                 ++i;
                 ++j;
                 continue;
@@ -613,28 +592,28 @@ private:
     void DrawNode(const Node& node, const Context& ctx, const Space& space) {
         Placement p = Place(ctx.world, space);
         if (const Sprite* s = node.GetSprite()) {
-            ImageJob job{.frame = &s->frame,
-                         .color = s->color,
+            ImageJob job{.frame = &s->Frame(),
+                         .color = s->Color(),
                          .alpha = ctx.alpha,
-                         .size = DrawSize(s->size, node, s->frame, space.ui),
-                         .pivot = space.ui ? node.Pivot() : s->frame.pivot};
-            job.flipX = s->flipX;
-            job.flipY = s->flipY;
-            job.grey = s->grey;
-            job.border = s->border;
-            if (!space.ui && s->frame.pixelsPerUnit > 0) job.unitsPerPixel = 1.f / s->frame.pixelsPerUnit;
+                         .size = DrawSize(s->Size(), node, s->Frame(), space.ui),
+                         .pivot = space.ui ? node.Pivot() : s->Frame().pivot};
+            job.flipX = s->FlipX();
+            job.flipY = s->FlipY();
+            job.grey = s->Grey();
+            job.border = s->Border();
+            if (!space.ui && s->Frame().pixelsPerUnit > 0) job.unitsPerPixel = 1.f / s->Frame().pixelsPerUnit;
             DrawImage(job, p);
         }
         if (const FilledImage* f = node.GetFilledImage()) {
-            ImageJob job{.frame = &f->frame,
-                         .color = f->color,
+            ImageJob job{.frame = &f->Frame(),
+                         .color = f->Color(),
                          .alpha = ctx.alpha,
-                         .size = DrawSize(f->size, node, f->frame, space.ui),
-                         .pivot = space.ui ? node.Pivot() : f->frame.pivot};
-            job.amount = std::clamp(f->fillAmount, 0.f, 1.f);
-            if (job.amount < 1.f) job.fill = f->method;
-            job.clockwise = f->clockwise;
-            job.grey = f->grey;
+                         .size = DrawSize(f->Size(), node, f->Frame(), space.ui),
+                         .pivot = space.ui ? node.Pivot() : f->Frame().pivot};
+            job.amount = std::clamp(f->FillAmount(), 0.f, 1.f);
+            if (job.amount < 1.f) job.fill = f->Method();
+            job.clockwise = f->Clockwise();
+            job.grey = f->Grey();
             DrawImage(job, p);
         }
         if (const Text* t = node.GetText()) DrawText(node, *t, p, ctx.alpha);
@@ -800,22 +779,22 @@ private:
     }
 
     void DrawText(const Node& node, const Text& t, const Placement& place, float nodeAlpha) {
-        if (t.text.empty()) return;
+        if (t.String().empty()) return;
         float ax = std::abs(place.sx), ay = std::abs(place.sy);
-        long exact = std::lround(t.fontSize * ay);
+        long exact = std::lround(t.FontSize() * ay);
         if (exact < 1 || ax <= 0.f) return;
-        uint8_t alpha = ToByte(t.color.a * nodeAlpha);
+        uint8_t alpha = ToByte(t.Color().a * nodeAlpha);
         if (alpha == 0) return;
         int px = static_cast<int>(std::min<long>(exact, kMaxTextPixels));
         float scaleY = static_cast<float>(exact) / static_cast<float>(px);
         float scaleX = scaleY * ax / ay;
         int outline = 0;
-        if (t.outline > 0) outline = std::max(1, static_cast<int>(std::lround(t.outline * ay / scaleY)));
+        if (t.Outline() > 0) outline = std::max(1, static_cast<int>(std::lround(t.Outline() * ay / scaleY)));
 
-        TextKey key{t.text,  px,      PackRgba({t.color.r, t.color.g, t.color.b, 1}),
-                    t.bold,  outline, PackRgba(t.outlineColor),
-                    t.align, t.grey};
-        Tex texture = TextTexture(key, t.outline * ay / scaleY / static_cast<float>(px));
+        TextKey key{t.String(),  px,      PackRgba({t.Color().r, t.Color().g, t.Color().b, 1}),
+                    t.Bold(),  outline, PackRgba(t.OutlineColor()),
+                    t.Align(), t.Grey()};
+        Tex texture = TextTexture(key, t.Outline() * ay / scaleY / static_cast<float>(px));
         if (!texture) return;
         if (key.pixelSize != px) {
             scaleY = static_cast<float>(exact) / static_cast<float>(key.pixelSize);
@@ -826,13 +805,13 @@ private:
         // The anchor inside the node's rectangle (just the node's position when it has no size).
         Vec2 pivot = node.Pivot(), size = node.Size();
         float lx = (0.5f - pivot.x) * size.x;
-        if (t.align == TextAlign::Left) lx = -pivot.x * size.x;
-        if (t.align == TextAlign::Right) lx = (1 - pivot.x) * size.x;
+        if (t.Align() == TextAlign::Left) lx = -pivot.x * size.x;
+        if (t.Align() == TextAlign::Right) lx = (1 - pivot.x) * size.x;
         float ly = (0.5f - pivot.y) * size.y;
         Vec2 anchor = place.ToScreen({place.sx * lx, -place.sy * ly});
 
         float w = tw * scaleX, h = th * scaleY;
-        float left = t.align == TextAlign::Left ? 0.f : t.align == TextAlign::Center ? -w / 2 : -w;
+        float left = t.Align() == TextAlign::Left ? 0.f : t.Align() == TextAlign::Center ? -w / 2 : -w;
         bool flipH = place.sx < 0, flipV = place.sy < 0;
         if (flipH) left = -left - w;
         float top = -h / 2;
@@ -1009,7 +988,7 @@ private:
     std::optional<SDL_Rect> _clip;  // of the node being turned into calls
     uint64_t _epoch = 0, _lastEpoch = 0;  // the scene epochs this frame and the last one ended
     bool _rebuild = false;                // every tree is walked whole this frame
-    std::vector<uint32_t> _sorted;
+    std::vector<Placed> _sorted;
     Calls _ops, _lastOps;  // this frame's calls in drawing order, and the last frame's
     std::vector<SDL_Rect> _occluders;
     std::vector<Texture*> _spent;  // pictures drawn this frame whose decoded pixels can go

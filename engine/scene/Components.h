@@ -19,58 +19,122 @@ struct SliceBorder {
     constexpr bool operator==(const SliceBorder&) const = default;
 };
 
-struct Sprite {
-    SpriteFrame frame;
-    Rgba color = Rgba::White();
-    bool flipX = false;
-    bool flipY = false;
-    // Draw at this size (node units); zero means the frame's native size.
-    Vec2 size{0, 0};
-    // Corners keep their size when the sprite is stretched: a source pixel is one canvas unit in the UI
-    // and 1 / pixelsPerUnit world units in the world; a size too small for both borders shrinks them alike.
-    SliceBorder border;
+namespace detail {
+// Stamps a node whose own drawing changed (see Node::DrawnAt).
+void Redrawn(const Node& node);
+}  // namespace detail
+
+// What every drawn component has: a colour, a grey look, and the node it draws for, whose drawing its setters
+// stamp. Bound to that node, so it is never copied.
+class Graphic {
+public:
+    Graphic(const Graphic&) = delete;
+    Graphic& operator=(const Graphic&) = delete;
+
+    const Rgba& Color() const { return _color; }
+    void SetColor(const Rgba& c) { Set(_color, c); }
     // Drawn desaturated. `hasGreyEffect` marks a graphic whose grey follows its panel being switched on and off.
-    bool grey = false;
+    bool Grey() const { return _grey; }
+    void SetGrey(bool grey) { Set(_grey, grey); }
     bool hasGreyEffect = false;
     // Whether a pointer on this graphic reaches the control it belongs to.
     bool raycastTarget = true;
-    bool operator==(const Sprite&) const = default;
+
+protected:
+    explicit Graphic(const Node& owner) : _owner(owner) {}
+    ~Graphic() = default;
+    template <class T>
+    void Set(T& field, const T& value) {
+        if (field == value) return;
+        field = value;
+        detail::Redrawn(_owner);
+    }
+
+private:
+    const Node& _owner;
+    Rgba _color = Rgba::White();
+    bool _grey = false;
+};
+
+class Sprite : public Graphic {
+public:
+    explicit Sprite(const Node& owner) : Graphic(owner) {}
+    const SpriteFrame& Frame() const { return _frame; }
+    void SetFrame(const SpriteFrame& f) { Set(_frame, f); }
+    bool FlipX() const { return _flipX; }
+    void SetFlipX(bool f) { Set(_flipX, f); }
+    bool FlipY() const { return _flipY; }
+    void SetFlipY(bool f) { Set(_flipY, f); }
+    // Draw at this size (node units); zero means the frame's native size.
+    const Vec2& Size() const { return _size; }
+    void SetSize(const Vec2& s) { Set(_size, s); }
+    // Corners keep their size when the sprite is stretched: a source pixel is one canvas unit in the UI
+    // and 1 / pixelsPerUnit world units in the world; a size too small for both borders shrinks them alike.
+    const SliceBorder& Border() const { return _border; }
+    void SetBorder(const SliceBorder& b) { Set(_border, b); }
+
+private:
+    SpriteFrame _frame;
+    bool _flipX = false;
+    bool _flipY = false;
+    Vec2 _size{0, 0};
+    SliceBorder _border;
 };
 
 enum class TextAlign { Left, Center, Right };
 
 // UTF-8 text in DejaVu Sans; `<color=#RRGGBB>…</color>` spans recolour parts of it and
 // `<sprite="Font" name="c">` draws the sprite "c" of the sprite font atlas "Fonts/Font" at line height.
-struct Text {
-    std::string text;
-    float fontSize = 40.f;
-    Rgba color = Rgba::White();
-    TextAlign align = TextAlign::Center;
-    bool bold = false;
+class Text : public Graphic {
+public:
+    explicit Text(const Node& owner) : Graphic(owner) {}
+    const std::string& String() const { return _string; }
+    void SetString(const std::string& s) { Set(_string, s); }
+    float FontSize() const { return _fontSize; }
+    void SetFontSize(float size) { Set(_fontSize, size); }
+    TextAlign Align() const { return _align; }
+    void SetAlign(TextAlign a) { Set(_align, a); }
+    bool Bold() const { return _bold; }
+    void SetBold(bool b) { Set(_bold, b); }
     // Outline drawn under the glyphs, in pixels of the font; 0 for none.
-    int outline = 0;
-    Rgba outlineColor{0, 0, 0, 1};
-    bool grey = false;
-    bool hasGreyEffect = false;
-    bool raycastTarget = true;
-    bool operator==(const Text&) const = default;
+    int Outline() const { return _outline; }
+    void SetOutline(int pixels) { Set(_outline, pixels); }
+    const Rgba& OutlineColor() const { return _outlineColor; }
+    void SetOutlineColor(const Rgba& c) { Set(_outlineColor, c); }
+
+private:
+    std::string _string;
+    float _fontSize = 40.f;
+    TextAlign _align = TextAlign::Center;
+    bool _bold = false;
+    int _outline = 0;
+    Rgba _outlineColor{0, 0, 0, 1};
 };
 
 enum class FillMethod { Horizontal, Vertical, Radial360 };
 
-// An image shown in part: the first `fillAmount` of it along its fill method.
-struct FilledImage {
-    SpriteFrame frame;
-    Rgba color = Rgba::White();
-    Vec2 size{0, 0};
-    FillMethod method = FillMethod::Horizontal;
-    float fillAmount = 1.f;
+// An image shown in part: the first `FillAmount` of it along its fill method.
+class FilledImage : public Graphic {
+public:
+    explicit FilledImage(const Node& owner) : Graphic(owner) {}
+    const SpriteFrame& Frame() const { return _frame; }
+    void SetFrame(const SpriteFrame& f) { Set(_frame, f); }
+    const Vec2& Size() const { return _size; }
+    void SetSize(const Vec2& s) { Set(_size, s); }
+    FillMethod Method() const { return _method; }
+    void SetMethod(FillMethod m) { Set(_method, m); }
+    float FillAmount() const { return _fillAmount; }
+    void SetFillAmount(float amount) { Set(_fillAmount, amount); }
     // Radial fills start at the top and run clockwise unless this is false.
-    bool clockwise = true;
-    bool grey = false;
-    bool hasGreyEffect = false;
-    bool raycastTarget = true;
-    bool operator==(const FilledImage&) const = default;
+    bool Clockwise() const { return _clockwise; }
+    void SetClockwise(bool c) { Set(_clockwise, c); }
+
+private:
+    SpriteFrame _frame;
+    Vec2 _size{0, 0};
+    FillMethod _method = FillMethod::Horizontal;
+    float _fillAmount = 1.f;
+    bool _clockwise = true;
 };
 
 // Multiplies the opacity of its node and everything under it; can switch input off for the subtree.

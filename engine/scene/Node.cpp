@@ -36,15 +36,23 @@ uint64_t g_lastId = 0;
 uint64_t Node::EndEpoch() { return g_epoch++; }
 
 Node::Node(std::string name)
-    : _changedAt(g_epoch), _id(++g_lastId), _name(std::move(name)), _self(std::make_shared<Node*>(this)) {}
+    : _changedAt(g_epoch), _drawnAt(g_epoch), _id(++g_lastId), _name(std::move(name)),
+      _self(std::make_shared<Node*>(this)) {}
 
-void Node::Changed() {
-    for (Node* n = this; n && n->_changedAt != g_epoch; n = n->_parent) n->_changedAt = g_epoch;
+void Node::Changed() const {
+    for (const Node* n = this; n && n->_changedAt != g_epoch; n = n->_parent) n->_changedAt = g_epoch;
 }
+
+void Node::Redrawn() const {
+    _drawnAt = g_epoch;
+    Changed();
+}
+
+void detail::Redrawn(const Node& node) { node.Redrawn(); }
 
 void Node::SetName(std::string n) {
     _name = std::move(n);
-    if (_parent) _parent->Changed();
+    if (_parent) _parent->Redrawn();
 }
 
 void CanvasGroup::SetAlpha(float alpha) {
@@ -191,14 +199,14 @@ template <class T, class... Args>
 T& Node::AddDrawn(std::unique_ptr<T>& slot, Args&... args) {
     if (!slot) {
         slot = std::make_unique<T>(args...);
-        Changed();
+        Redrawn();
     }
     return *slot;
 }
 
-Sprite& Node::AddSprite() { return AddDrawn(_sprite); }
-Text& Node::AddText() { return AddDrawn(_text); }
-FilledImage& Node::AddFilledImage() { return AddDrawn(_image); }
+Sprite& Node::AddSprite() { return AddDrawn(_sprite, *this); }
+Text& Node::AddText() { return AddDrawn(_text, *this); }
+FilledImage& Node::AddFilledImage() { return AddDrawn(_image, *this); }
 CanvasGroup& Node::AddCanvasGroup() { return AddDrawn(_group, *this); }
 ScrollView& Node::AddScrollView() { return AddDrawn(_scrollView); }
 Button& Node::AddButton() { return Ensure(_button); }

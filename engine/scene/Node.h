@@ -83,9 +83,9 @@ public:
     void SetPosition(const Vec3& p) { Stamp(_position, p); }
     void SetScale(const Vec3& s) { Stamp(_scale, s); }
     void SetRotation(const Vec3& r) { Stamp(_rotation, r); }
-    void SetSize(const Vec2& s) { Stamp(_size, s); }
+    void SetSize(const Vec2& s) { StampDrawn(_size, s); }
     void SetAnchor(const Vec2& a) { Stamp(_anchor, a); }
-    void SetPivot(const Vec2& p) { Stamp(_pivot, p); }
+    void SetPivot(const Vec2& p) { StampDrawn(_pivot, p); }
 
     bool ActiveSelf() const { return _activeSelf; }
     bool ActiveInHierarchy() const;
@@ -99,6 +99,11 @@ public:
     // any node below it (its components are not stamped). Drawing begins a new epoch each time it reads the
     // trees, so a subtree stamped no later than that reading is as it was then.
     uint64_t ChangedAt() const { return _changedAt; }
+    // The epoch of the last change to what this node draws itself: its drawn components, size or pivot.
+    uint64_t DrawnAt() const { return _drawnAt; }
+    // Stamps the node's drawing now, so that the next frame draws it anew (its calls were made from
+    // images that only pass through).
+    void DrawAgain() const { Redrawn(); }
     // Ends the current epoch and returns it.
     static uint64_t EndEpoch();
     // Unique for the life of the process, unlike an address.
@@ -135,19 +140,31 @@ public:
 
 private:
     friend class CanvasGroup;
+    friend void detail::Redrawn(const Node& node);
     template <class T>
     void Stamp(T& field, const T& value) {
         if (field == value) return;
         field = value;
         Changed();
     }
+    template <class T>
+    void StampDrawn(T& field, const T& value) {
+        if (field == value) return;
+        field = value;
+        Redrawn();
+    }
     // Stamps this node and its ancestors with the current epoch. A node stamped with it has its ancestors
     // stamped too, so the walk up stops at the first one.
-    void Changed();
+    void Changed() const;
+    void Redrawn() const;
     template <class T, class... Args>
     T& AddDrawn(std::unique_ptr<T>& slot, Args&... args);
 
-    // What drawing reads of every node it walks comes first, so that a node takes as few cache lines as it can.
+    // What drawing reads of every node it walks comes first, so that a node takes as few cache lines as it can:
+    // of a child that nothing stamped, only its stamps and id.
+    mutable uint64_t _changedAt;
+    mutable uint64_t _drawnAt;
+    uint64_t _id;
     Vec3 _position{0, 0, 0};
     Vec3 _scale{1, 1, 1};
     Vec3 _rotation{0, 0, 0};
@@ -156,7 +173,6 @@ private:
     Vec2 _pivot{0.5f, 0.5f};
     bool _activeSelf = true;
     std::optional<int> _sortingOrder;
-    uint64_t _changedAt;
     std::vector<std::unique_ptr<Node>> _children;
     Node* _parent = nullptr;
     std::unique_ptr<Sprite> _sprite;
@@ -164,7 +180,6 @@ private:
     std::unique_ptr<FilledImage> _image;
     std::unique_ptr<CanvasGroup> _group;
     std::unique_ptr<ScrollView> _scrollView;
-    uint64_t _id;
     std::string _name;
     std::shared_ptr<Node*> _self;
     std::unique_ptr<Button> _button;

@@ -14,14 +14,12 @@ namespace {
 using detail::NodeAccess;
 
 // The graphic a fade or a colour tween works on: the node's Sprite, else FilledImage, else Text.
-const Rgba* GraphicColor(const Node& n) {
-    if (n.GetSprite()) return &n.GetSprite()->color;
-    if (n.GetFilledImage()) return &n.GetFilledImage()->color;
-    if (n.GetText()) return &n.GetText()->color;
+Graphic* GraphicOf(const Node& n) {
+    if (n.GetSprite()) return n.GetSprite();
+    if (n.GetFilledImage()) return n.GetFilledImage();
+    if (n.GetText()) return n.GetText();
     return nullptr;
 }
-
-Rgba* GraphicColor(Node& n) { return const_cast<Rgba*>(GraphicColor(static_cast<const Node&>(n))); }
 
 Vec3 GetPosition(const Node& n) { return n.Position(); }
 void SetPosition(Node& n, const Vec3& v) { n.SetPosition(v); }
@@ -42,22 +40,26 @@ void SetGroupAlpha(Node& n, const float& v) {
     if (auto* g = n.GetCanvasGroup()) g->SetAlpha(v);
 }
 float GetGraphicAlpha(const Node& n) {
-    const Rgba* c = GraphicColor(n);
-    return c ? c->a : 0.f;
+    const Graphic* g = GraphicOf(n);
+    return g ? g->Color().a : 0.f;
 }
 void SetGraphicAlpha(Node& n, const float& v) {
-    if (Rgba* c = GraphicColor(n)) c->a = v;
+    if (Graphic* g = GraphicOf(n)) {
+        Rgba c = g->Color();
+        c.a = v;
+        g->SetColor(c);
+    }
 }
 Rgba GetGraphicColor(const Node& n) {
-    const Rgba* c = GraphicColor(n);
-    return c ? *c : Rgba{};
+    const Graphic* g = GraphicOf(n);
+    return g ? g->Color() : Rgba{};
 }
 void SetGraphicColor(Node& n, const Rgba& v) {
-    if (Rgba* c = GraphicColor(n)) *c = v;
+    if (Graphic* g = GraphicOf(n)) g->SetColor(v);
 }
-float GetFill(const Node& n) { return n.GetFilledImage() ? n.GetFilledImage()->fillAmount : 0.f; }
+float GetFill(const Node& n) { return n.GetFilledImage() ? n.GetFilledImage()->FillAmount() : 0.f; }
 void SetFill(Node& n, const float& v) {
-    if (auto* i = n.GetFilledImage()) i->fillAmount = v;
+    if (auto* i = n.GetFilledImage()) i->SetFillAmount(v);
 }
 
 template <class T>
@@ -147,12 +149,12 @@ Tween Tweener::FadeGroup(Node& node, float to, double duration) {
 }
 
 Tween Tweener::FadeGraphic(Node& node, float to, double duration) {
-    Require(GraphicColor(node) != nullptr, "FadeGraphic needs a Sprite, FilledImage or Text", node);
+    Require(GraphicOf(node) != nullptr, "FadeGraphic needs a Sprite, FilledImage or Text", node);
     return Add(NodeTween<float>(node, GetGraphicAlpha, SetGraphicAlpha, to, duration));
 }
 
 Tween Tweener::Color(Node& node, Rgba to, double duration) {
-    Require(GraphicColor(node) != nullptr, "Color needs a Sprite, FilledImage or Text", node);
+    Require(GraphicOf(node) != nullptr, "Color needs a Sprite, FilledImage or Text", node);
     return Add(NodeTween<Rgba>(node, GetGraphicColor, SetGraphicColor, to, duration));
 }
 

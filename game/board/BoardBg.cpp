@@ -18,13 +18,36 @@ Node& Child(Node& root, const char* name) {
     return *child;
 }
 
-Sprite SpriteOf(Node& root, const char* name) {
+const Sprite& SpriteOf(Node& root, const char* name) {
     Node& child = Child(root, name);
     if (!child.GetSprite()) throw std::logic_error(std::string("board outline child \"") + name + "\" has no sprite");
     return *child.GetSprite();
 }
 
 }  // namespace
+
+BoardBg::SpriteLook::SpriteLook(const Sprite& s)
+    : frame(s.Frame()),
+      color(s.Color()),
+      grey(s.Grey()),
+      hasGreyEffect(s.hasGreyEffect),
+      raycastTarget(s.raycastTarget),
+      flipX(s.FlipX()),
+      flipY(s.FlipY()),
+      size(s.Size()),
+      border(s.Border()) {}
+
+void BoardBg::SpriteLook::ApplyTo(Sprite& s) const {
+    s.SetFrame(frame);
+    s.SetColor(color);
+    s.SetGrey(grey);
+    s.hasGreyEffect = hasGreyEffect;
+    s.raycastTarget = raycastTarget;
+    s.SetFlipX(flipX);
+    s.SetFlipY(flipY);
+    s.SetSize(size);
+    s.SetBorder(border);
+}
 
 BoardBg::BoardBg(Node& root)
     : _root(root),
@@ -35,7 +58,7 @@ BoardBg::BoardBg(Node& root)
 
 void BoardBg::Init(int row, int col, Bounds view) {
     _root.SetPosition({view.center.x, view.center.y, view.center.z + 1.f});
-    _outline.AddSprite() = SlicedOutline(view.size.XY());
+    SlicedOutline(view.size.XY()).ApplyTo(_outline.AddSprite());
     _leftTopPos = {-view.size.x / 2, view.size.y / 2, 0};
 
     for (int r = 0; r < row; ++r) {
@@ -47,24 +70,24 @@ void BoardBg::Init(int row, int col, Bounds view) {
             Sprite& sprite = tile.AddSprite();
             if ((c + r) % 2 != 0) {
                 // The backdrop shows through the other cells.
-                sprite = _sprGreen2;
+                _sprGreen2.ApplyTo(sprite);
                 tile.SetActive(false);
                 continue;
             }
             const bool left = c == 0, right = c == col - 1, top = r == 0, bottom = r == row - 1;
             if ((left || right) && (top || bottom)) {
-                sprite = _sprGreen1;
-                sprite.flipX = right;
-                sprite.flipY = bottom;
+                _sprGreen1.ApplyTo(sprite);
+                sprite.SetFlipX(right);
+                sprite.SetFlipY(bottom);
             } else {
-                sprite = _sprGreen2;
+                _sprGreen2.ApplyTo(sprite);
             }
         }
     }
 }
 
-Sprite BoardBg::SlicedOutline(Vec2 size) const {
-    Sprite outline = _outlineArt;
+BoardBg::SpriteLook BoardBg::SlicedOutline(Vec2 size) const {
+    SpriteLook outline = _outlineArt;
     if (!outline.frame) return outline;
     const RectI& r = outline.frame.rect;
     const int w = r.w > 0 ? r.w : outline.frame.texture->Width(), h = r.h > 0 ? r.h : outline.frame.texture->Height();

@@ -21,15 +21,27 @@ public:
     void Init(int row, int col, Bounds view);
 
 private:
+    // A template sprite's look, kept by value: sprites are bound to their nodes and cannot be copied.
+    struct SpriteLook {
+        explicit SpriteLook(const Sprite& s);
+        void ApplyTo(Sprite& s) const;
+
+        SpriteFrame frame;
+        Rgba color;
+        bool grey, hasGreyEffect, raycastTarget, flipX, flipY;
+        Vec2 size;
+        SliceBorder border;
+    };
+
     // The outline art nine-sliced to the box's size. The renderer bakes it into one face at the density it is
     // drawn at, so the translucent panel has no seams and costs no more pixels than it covers.
-    Sprite SlicedOutline(Vec2 size) const;
+    SpriteLook SlicedOutline(Vec2 size) const;
 
     Node& _root;
     Node& _outline;
-    Sprite _outlineArt;
-    Sprite _sprGreen1;
-    Sprite _sprGreen2;
+    SpriteLook _outlineArt;
+    SpriteLook _sprGreen1;
+    SpriteLook _sprGreen2;
     Vec3 _leftTopPos;
 };
 

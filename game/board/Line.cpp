@@ -23,7 +23,7 @@ void Line::Show(Rgba, Vec3 start, Vec3 end) {
     _root.SetRotation({0, 0, angle});
     // Cells are 1.8 apart straight and about 2.55 diagonally; both lengths reach into the two tiles.
     const float offDiagonal = std::abs(std::remainder(angle, 90.f));
-    _line.size.x = std::abs(offDiagonal - 45.f) < 1.f ? kDiagonalLength : kStraightLength;
+    _line.SetSize({std::abs(offDiagonal - 45.f) < 1.f ? kDiagonalLength : kStraightLength, _line.Size().y});
 }
 
 }  // namespace pm

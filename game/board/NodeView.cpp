@@ -52,14 +52,14 @@ NodeView::NodeView(Node& root, ITheme& theme, Tweener& tweener, Random& random)
 
 Rgba NodeView::Color() const {
     Rgba palette = Utils::ConvertNodeColor(_p);
-    Rgba tint = _bkg1.color;
+    Rgba tint = _bkg1.Color();
     return {palette.r * tint.r, palette.g * tint.g, palette.b * tint.b, palette.a * tint.a};
 }
 
 void NodeView::Show(int p) {
     _p = p;
     SetText(Utils::ConvertNodeString(p));
-    _bkg1.frame = _theme.GetBlockSpr(std::to_string(p));
+    _bkg1.SetFrame(_theme.GetBlockSpr(std::to_string(p)));
     _bkgNode.SetActive(true);
     CheckStateShow();
 }
@@ -71,20 +71,20 @@ void NodeView::Show(ENodeState nodeState, int p, int x, int y) {
     NodeState = nodeState;
     _textNode.SetActive(true);
     SetText(Utils::ConvertNodeString(p));
-    _bkg1.frame = _theme.GetBlockSpr(std::to_string(p));
+    _bkg1.SetFrame(_theme.GetBlockSpr(std::to_string(p)));
     _bkgNode.SetActive(true);
     CheckStateShow();
 }
 
 void NodeView::SetText(const std::string& text) {
-    _text.text = text;
-    _text.fontSize = static_cast<float>(Utils::ConvertNodeFontSize(text)) * kFontScale;
+    _text.SetString(text);
+    _text.SetFontSize(static_cast<float>(Utils::ConvertNodeFontSize(text)) * kFontScale);
 }
 
 void NodeView::CheckStateShow() {
     switch (NodeState) {
         case ENodeState::ENormal:
-            Log::Info("CheckStateShow -> : ENormal {}", _text.text);
+            Log::Info("CheckStateShow -> : ENormal {}", _text.String());
             _textNode.SetActive(true);
             _PPCorner.SetActive(false);
             break;
@@ -94,13 +94,13 @@ void NodeView::CheckStateShow() {
         case ENodeState::EPPBall:
             _textNode.SetActive(false);
             _PPCorner.SetActive(false);
-            _bkg1.frame = _theme.GetBlockSpr("pp");
+            _bkg1.SetFrame(_theme.GetBlockSpr("pp"));
             break;
         case ENodeState::EAMBall:
             Log::Info("CheckStateShow -> : EAMBall");
             _textNode.SetActive(false);
             _PPCorner.SetActive(false);
-            _bkg1.frame = _theme.GetBlockSpr("am");
+            _bkg1.SetFrame(_theme.GetBlockSpr("am"));
             break;
     }
 }

@@ -79,8 +79,11 @@ void ResolutionController::SetTheme(int id, bool isNeedAnim) {
 
     if (!isNeedAnim || !_curBkg) {
         Node& holder = _curBkg ? *_curBkg : *_bkg1;
-        holder.GetSprite()->frame = picture;
-        holder.GetSprite()->color.a = 1.f;
+        Sprite& sprite = *holder.GetSprite();
+        sprite.SetFrame(picture);
+        Rgba shown = sprite.Color();
+        shown.a = 1.f;
+        sprite.SetColor(shown);
         holder.SetActive(true);
         Cover(holder);
         _curBkg = &holder;
@@ -90,15 +93,18 @@ void ResolutionController::SetTheme(int id, bool isNeedAnim) {
 
     Node& incoming = _curBkg == _bkg1 ? *_bkg2 : *_bkg1;
     Node& outgoing = *_curBkg;
-    incoming.GetSprite()->frame = picture;
-    incoming.GetSprite()->color.a = 0.f;
+    Sprite& sprite = *incoming.GetSprite();
+    sprite.SetFrame(picture);
+    Rgba hidden = sprite.Color();
+    hidden.a = 0.f;
+    sprite.SetColor(hidden);
     incoming.SetActive(true);
     Cover(incoming);
     _fadeIn = _tweener.FadeGraphic(incoming, 1.f, kFadeSeconds).SetEase(Ease::Linear);
     _fadeOut = _tweener.FadeGraphic(outgoing, 0.f, kFadeSeconds)
                    .SetEase(Ease::Linear)
                    .OnComplete([this, &incoming, &outgoing] {
-                       outgoing.GetSprite()->frame = {};
+                       outgoing.GetSprite()->SetFrame({});
                        outgoing.SetActive(false);
                        ReleaseAsset(_bgLastSprAsset);
                        _curBkg = &incoming;
@@ -106,7 +112,7 @@ void ResolutionController::SetTheme(int id, bool isNeedAnim) {
 }
 
 void ResolutionController::Cover(Node& holder) {
-    const SpriteFrame& frame = holder.GetSprite()->frame;
+    const SpriteFrame& frame = holder.GetSprite()->Frame();
     if (!frame) return;
     const GameCamera& camera = _camera.MainCamera();
     const float height = 2.f * camera.orthographicSize;

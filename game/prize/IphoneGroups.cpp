@@ -68,8 +68,8 @@ void IphoneGroup_Prize::Refresh() {
     const auto item = RdmApi::GetRdmItemByIndex(GameConst::Currency_iPhone12, 0);
     const float target = item ? item->value : 0.f;
     const float pieces = RdmApi::GetCash(GameConst::Currency_iPhone12);
-    _progress->text = CsEx::FormatNumber(pieces, 0) + "/" + CsEx::FormatNumber(target, 0);
-    _fill->fillAmount = target > 0 ? std::clamp(pieces / target, 0.f, 1.f) : 0.f;
+    _progress->SetString(CsEx::FormatNumber(pieces, 0) + "/" + CsEx::FormatNumber(target, 0));
+    _fill->SetFillAmount(target > 0 ? std::clamp(pieces / target, 0.f, 1.f) : 0.f);
     // Without a known target nothing can be claimed.
     CompEx::SetEnable(_get->Root(), target > 0 && pieces >= target);
 }

@@ -28,7 +28,7 @@ public:
 
     Node& GetButton() const { return _get->Root(); }
     const Text& Progress() const { return *_progress; }
-    float Fill() const { return _fill->fillAmount; }
+    float Fill() const { return _fill->FillAmount(); }
 
 private:
     void OnMoneyChange(const std::any& payload);

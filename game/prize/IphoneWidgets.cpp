@@ -37,8 +37,8 @@ ItemIphoneSignin::ItemIphoneSignin(Node& node)
     : _node(node), _title(SpriteOf(Part(node, "Title"))), _count(TextOf(Part(node, "Count"))), _signed(Part(node, "Signed")) {}
 
 void ItemIphoneSignin::SetData(const SpriteFrame& title, int count, bool isSigned) {
-    _title.frame = title;
-    _count.text = fmt::format("x{}", count);
+    _title.SetFrame(title);
+    _count.SetString(fmt::format("x{}", count));
     _signed.SetActive(isSigned);
 }
 
@@ -53,12 +53,12 @@ ItemIphoneTask::ItemIphoneTask(Node& node)
 
 void ItemIphoneTask::SetData(const std::string& taskName, int count, int progress, int targetLevel) {
     _taskName = taskName;
-    _count.text = fmt::format("x{}", count);
+    _count.SetString(fmt::format("x{}", count));
     // Levels passed beyond the target count for nothing more: the task reads full, never "4/3".
     const int shown = std::clamp(progress, 0, std::max(targetLevel, 0));
-    _progress.text = fmt::format("{}/{}", shown, targetLevel);
-    _name.text = fmt::format("Pass level {}", targetLevel);
-    _fill.fillAmount = targetLevel > 0 ? static_cast<float>(shown) / targetLevel : 0.f;
+    _progress.SetString(fmt::format("{}/{}", shown, targetLevel));
+    _name.SetString(fmt::format("Pass level {}", targetLevel));
+    _fill.SetFillAmount(targetLevel > 0 ? static_cast<float>(shown) / targetLevel : 0.f);
 }
 
 void ItemIphoneTask::SetGet(bool enabled, std::function<void()> onGet) {
@@ -81,18 +81,19 @@ void ItemLuck::SetSelect(bool selected) {
     _turn.Kill();
     _light.SetActive(selected);
     _light.SetRotation({_light.Rotation().x, _light.Rotation().y, 0});
-    _bg.color = selected ? kSelectedBg : kIdleBg;
-    _bg.color.a = selected ? 1.f : 0.55f;
+    Rgba bg = selected ? kSelectedBg : kIdleBg;
+    bg.a = selected ? 1.f : 0.55f;
+    _bg.SetColor(bg);
     if (selected)
         _turn = _tweener.RotateZ(_light, -360.f, kLightTurnSeconds).SetEase(Ease::Linear).SetLoops(-1).SetTarget(_light);
 }
 
-void ItemLuck::SetPrize(const std::string& amount) { _amount.text = amount; }
+void ItemLuck::SetPrize(const std::string& amount) { _amount.SetString(amount); }
 
 ItemFxAccount::ItemFxAccount(Node& node, TextInput& input, const std::string& key)
     : _key(key), _field(Part(node, "Input"), input) {
-    TextOf(Part(node, "Title")).text = key;
-    TextOf(Part(node, "Input/Placeholder")).text = fmt::format("Enter {}", Lower(key));
+    TextOf(Part(node, "Title")).SetString(key);
+    TextOf(Part(node, "Input/Placeholder")).SetString(fmt::format("Enter {}", Lower(key)));
 }
 
 }  // namespace pm

@@ -81,8 +81,8 @@ void RdmIphoneMainUI::OnReturnClick() {
 }
 
 void RdmIphoneMainUI::ShowCounters() {
-    _ppText->text = CsEx::FormatCash(RdmApi::GetCash(GameConst::Currency_PP), true);
-    _piecesText->text = CsEx::FormatNumber(RdmApi::GetCash(GameConst::Currency_iPhone12), 0);
+    _ppText->SetString(CsEx::FormatCash(RdmApi::GetCash(GameConst::Currency_PP), true));
+    _piecesText->SetString(CsEx::FormatNumber(RdmApi::GetCash(GameConst::Currency_iPhone12), 0));
 }
 
 void RdmIphoneMainUI::OnMoneyChange(const std::any& payload) {

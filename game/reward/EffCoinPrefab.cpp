@@ -22,7 +22,7 @@ EffCoinPrefab::EffCoinPrefab(const std::string& key, Node& parent, AssetLoader& 
 void EffCoinPrefab::SetSprite(int index) {
     Node* icon = _icon.Get();
     if (!icon || index < 0 || index >= static_cast<int>(sprites.size())) return;
-    icon->GetSprite()->frame = sprites[static_cast<size_t>(index)];
+    icon->GetSprite()->SetFrame(sprites[static_cast<size_t>(index)]);
 }
 
 float EffCoinPrefab::GetBoomDuration() const { return Boom->StartLifetime(); }

@@ -112,7 +112,9 @@ void RewardAnimationController::RunCoin(EffCoinPrefab& coin, int index, Vec2 tar
                                         std::shared_ptr<const Flight> flight) {
     Node& node = *coin.GetNode();
     Node& icon = *coin.Icon();
-    icon.GetSprite()->color.a = 0;
+    Rgba hidden = icon.GetSprite()->Color();
+    hidden.a = 0;
+    icon.GetSprite()->SetColor(hidden);
     NodeHandle handle = node.Handle();
     EffCoinPrefab* prefab = &coin;
 

@@ -12,7 +12,7 @@ TestAdvert::TestAdvert(AssetLoader& assets, Node& uiRoot, MediationFormat format
     view.SetSize(uiRoot.Size());
     if (Node* backdrop = view.Find("Backdrop")) backdrop->SetSize(uiRoot.Size());
     if (Node* kind = view.Find("Card/Kind"); kind && kind->GetText())
-        kind->GetText()->text = format == MediationFormat::Rewarded ? "Rewarded video" : "Interstitial";
+        kind->GetText()->SetString(format == MediationFormat::Rewarded ? "Rewarded video" : "Interstitial");
     if (Node* card = view.Find("Card"); card && card->GetButton()) card->GetButton()->AddListener(std::move(onClick));
     if (Node* close = view.Find("Close"); close && close->GetButton())
         close->GetButton()->AddListener(std::move(onClose));
@@ -24,7 +24,7 @@ TestAdvert::~TestAdvert() {
 
 void TestAdvert::SetCountdown(int seconds) {
     if (Node* countdown = _view ? _view->Find("Card/Countdown") : nullptr; countdown && countdown->GetText())
-        countdown->GetText()->text = std::to_string(seconds);
+        countdown->GetText()->SetString(std::to_string(seconds));
 }
 
 void TestAdvert::ShowClose() {

@@ -13,7 +13,7 @@ namespace {
 template <class Graphic>
 void SwitchGraphic(Graphic* g, bool enable) {
     if (!g) return;
-    if (g->hasGreyEffect) g->grey = !enable;
+    if (g->hasGreyEffect) g->SetGrey(!enable);
     g->raycastTarget = enable;
 }
 
@@ -22,6 +22,12 @@ void SwitchTree(Node& node, bool enable) {
     SwitchGraphic(node.GetFilledImage(), enable);
     SwitchGraphic(node.GetText(), enable);
     for (const auto& child : node.Children()) SwitchTree(*child, enable);
+}
+
+void SetColorAlpha(Graphic& g, float alpha) {
+    Rgba c = g.Color();
+    c.a = alpha;
+    g.SetColor(c);
 }
 
 // Bytes of the UTF-8 character starting with this byte.
@@ -38,7 +44,7 @@ void CompEx::SetEnable(Node& button, bool isEnable) {
     auto apply = [isEnable](auto* g) {
         if (!g) return;
         g->hasGreyEffect = true;
-        g->grey = !isEnable;
+        g->SetGrey(!isEnable);
         g->raycastTarget = isEnable;
     };
     apply(button.GetSprite());
@@ -50,9 +56,9 @@ void CompEx::SetEnable(Node& button, bool isEnable) {
 
 void CompEx::SetPanelEnable(Node& panel, bool enable) { SwitchTree(panel, enable); }
 
-void CompEx::SetAlpha(Sprite& sprite, float alpha) { sprite.color.a = alpha; }
-void CompEx::SetAlpha(FilledImage& image, float alpha) { image.color.a = alpha; }
-void CompEx::SetAlpha(Text& text, float alpha) { text.color.a = alpha; }
+void CompEx::SetAlpha(Sprite& sprite, float alpha) { SetColorAlpha(sprite, alpha); }
+void CompEx::SetAlpha(FilledImage& image, float alpha) { SetColorAlpha(image, alpha); }
+void CompEx::SetAlpha(Text& text, float alpha) { SetColorAlpha(text, alpha); }
 
 void CompEx::SetRiceText(Text& text, std::string_view riceInfo, std::string_view riceFontName) {
     std::string out;
@@ -65,7 +71,7 @@ void CompEx::SetRiceText(Text& text, std::string_view riceInfo, std::string_view
         out += "\">";
         i += n;
     }
-    text.text = std::move(out);
+    text.SetString(out);
 }
 
 Task<void> CompEx::ScrollToTop(Node& scrollView, float) {

@@ -32,13 +32,13 @@ constexpr double kBlinkSeconds[] = {1.0, 0.16, 0.3};
 ItemSpin::ItemSpin(Node& node)
     : _node(node),
       _icon(SpriteOf(Part(node, "Icon"))),
-      _ownIcon(_icon.frame),
+      _ownIcon(_icon.Frame()),
       _amount(node.Find("Amount") ? &TextOf(*node.Find("Amount")) : nullptr) {}
 
 void ItemSpin::SetData(const SpinConfigEx::SpinItemConfig& config, const SpriteFrame& icon) {
     _config = config;
-    _icon.frame = icon ? icon : _ownIcon;
-    if (_amount) _amount->text = RdmBase::FloatText(config.Amount);
+    _icon.SetFrame(icon ? icon : _ownIcon);
+    if (_amount) _amount->SetString(RdmBase::FloatText(config.Amount));
 }
 
 ItemFragProg::ItemFragProg(Node& node, Tweener& tweener)
@@ -50,13 +50,13 @@ ItemFragProg::ItemFragProg(Node& node, Tweener& tweener)
       _tweener(tweener) {}
 
 void ItemFragProg::SetData(float num, float maxNumber, bool isAnim) {
-    _txtProg.text = RdmBase::FloatText(num) + "/" + RdmBase::FloatText(maxNumber);
+    _txtProg.SetString(RdmBase::FloatText(num) + "/" + RdmBase::FloatText(maxNumber));
     _tween.Kill();
     const float fill = maxNumber > 0 ? std::clamp(num / maxNumber, 0.f, 1.f) : 0.f;
     if (isAnim) {
         _tween = _tweener.Fill(_fillNode, fill, kFillSeconds);
     } else {
-        _fill.fillAmount = fill;
+        _fill.SetFillAmount(fill);
     }
 }
 

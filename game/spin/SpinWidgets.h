@@ -46,7 +46,7 @@ public:
     void SetAmount(const std::string& amount);
 
     Node& Root() const { return _node; }
-    float Fill() const { return _fill.fillAmount; }
+    float Fill() const { return _fill.FillAmount(); }
     const Text& Progress() const { return _txtProg; }
     const Text* Amount() const { return _txtAmount; }
 

@@ -73,9 +73,9 @@ void UISpin::InternalInit() {
     ppIconPos = &Part("TopBar/PP/Icon");
     amzIconPos = &Part("TopBar/Amazon/Icon");
     couponIconPos = &Part("TopBar/Coupon/Icon");
-    _sprPP = ppIconPos->GetSprite()->frame;
-    _sprAM = amzIconPos->GetSprite()->frame;
-    _sprCoupon = couponIconPos->GetSprite()->frame;
+    _sprPP = ppIconPos->GetSprite()->Frame();
+    _sprAM = amzIconPos->GetSprite()->Frame();
+    _sprCoupon = couponIconPos->GetSprite()->Frame();
     _ppText = &Part("TopBar/PP/Num").AddText();
     _amText = &Part("TopBar/Amazon/Num").AddText();
     _couponText = &Part("TopBar/Coupon/Num").AddText();
@@ -130,7 +130,7 @@ void UISpin::FillWheel() {
     const bool couponMode = _walletDb && _walletDb->IsCanCashout();
     if (couponMode) {
         _spinConfigEx->UpdateSpinConfigsToCoupleConfigs();
-        _couponText->text = RdmBase::FloatText(RdmApi::GetCash(GameConst::Spin_Currency_Coupon));
+        _couponText->SetString(RdmBase::FloatText(RdmApi::GetCash(GameConst::Spin_Currency_Coupon)));
     }
     _CouponInfo->SetActive(couponMode);
     _CouponTip->SetActive(couponMode);
@@ -251,11 +251,11 @@ void UISpin::RewardEffect(int index) {
 void UISpin::PlayPrizePop(int index) {
     const ItemSpin& slot = *_itemSpines[static_cast<size_t>(index)];
     Node& icon = *_prizePop->Find("Card/Icon");
-    icon.GetSprite()->frame = slot.Root().Find("Icon")->GetSprite()->frame;
+    icon.GetSprite()->SetFrame(slot.Root().Find("Icon")->GetSprite()->Frame());
     const std::string& currency = slot.Config().Currency;
     std::string amount(currency == GameConst::Currency_PP || currency == GameConst::Currency_Amazon ? "$" : "+");
     amount.append(RdmBase::FloatText(slot.Config().Amount));
-    _prizePop->Find("Card/Amount")->GetText()->text = amount;
+    _prizePop->Find("Card/Amount")->GetText()->SetString(amount);
     _popTween.Kill();
     _prizePop->SetActive(true);
     _prizePop->SetScale({0.2f, 0.2f, 1});
@@ -286,8 +286,8 @@ void UISpin::PlayPrizePop(int index) {
 }
 
 void UISpin::ShowBalances() {
-    _ppText->text = CsEx::FormatCash(RdmApi::GetCash(GameConst::Currency_PP), true);
-    _amText->text = CsEx::FormatCash(RdmApi::GetCash(GameConst::Currency_Amazon), false);
+    _ppText->SetString(CsEx::FormatCash(RdmApi::GetCash(GameConst::Currency_PP), true));
+    _amText->SetString(CsEx::FormatCash(RdmApi::GetCash(GameConst::Currency_Amazon), false));
 }
 
 void UISpin::OnMoneyChange(const std::any& payload) {
@@ -301,19 +301,19 @@ void UISpin::OnMoneyChange(const std::any& payload) {
             if (start) _rewardAnimation->PlayPPAnim(*start, WorldOf(*ppIconPos), num, nullptr);
             else _rewardAnimation->PlayPPAnim(WorldOf(*ppIconPos), num, nullptr);
         }
-        _ppText->text = CsEx::FormatCash(RdmApi::GetCash(GameConst::Currency_PP), true);
+        _ppText->SetString(CsEx::FormatCash(RdmApi::GetCash(GameConst::Currency_PP), true));
     } else if (e->Currency == GameConst::Currency_Amazon) {
         if (fly) {
             if (start) _rewardAnimation->PlayAmazonAnim(*start, WorldOf(*amzIconPos), num, nullptr);
             else _rewardAnimation->PlayAmazonAnim(WorldOf(*amzIconPos), num, nullptr);
         }
-        _amText->text = CsEx::FormatCash(RdmApi::GetCash(GameConst::Currency_Amazon), false);
+        _amText->SetString(CsEx::FormatCash(RdmApi::GetCash(GameConst::Currency_Amazon), false));
     } else if (e->Currency == GameConst::Spin_Currency_Coupon) {
         if (fly) {
             if (start) _rewardAnimation->PlayCouponAnim(*start, WorldOf(*couponIconPos), num, nullptr);
             else _rewardAnimation->PlayCouponAnim(WorldOf(*couponIconPos), num, nullptr);
         }
-        _couponText->text = RdmBase::FloatText(RdmApi::GetCash(GameConst::Spin_Currency_Coupon));
+        _couponText->SetString(RdmBase::FloatText(RdmApi::GetCash(GameConst::Spin_Currency_Coupon)));
     }
 }
 

@@ -34,14 +34,14 @@ float LevelBar::LevelFontSize(size_t length) {
 }
 
 void LevelBar::ShowLevelBar(bool isInit, int level, int step) {
-    _preLevelText.text = std::to_string(level);
-    _nextLevelText.text = std::to_string(level + 1);
-    _preLevelText.fontSize = LevelFontSize(_preLevelText.text.size());
-    _nextLevelText.fontSize = LevelFontSize(_nextLevelText.text.size());
+    _preLevelText.SetString(std::to_string(level));
+    _nextLevelText.SetString(std::to_string(level + 1));
+    _preLevelText.SetFontSize(LevelFontSize(_preLevelText.String().size()));
+    _nextLevelText.SetFontSize(LevelFontSize(_nextLevelText.String().size()));
     _tween.Kill();
     const float fill = static_cast<float>(step) / GameConst::LevelPassCount;
     if (isInit) {
-        _imgFill.fillAmount = fill;
+        _imgFill.SetFillAmount(fill);
     } else {
         _tween = _tweener.Fill(_fillNode, fill, 0.3);
     }

@@ -25,7 +25,7 @@ public:
 
     // Font size of a level number by its length.
     static float LevelFontSize(size_t length);
-    float Fill() const { return _imgFill.fillAmount; }
+    float Fill() const { return _imgFill.FillAmount(); }
     const Text& PreText() const { return _preLevelText; }
     const Text& NextText() const { return _nextLevelText; }
 

@@ -30,16 +30,16 @@ Text& SimpleButton::ChildText(const char* name) const {
 ImageButton::ImageButton(Node& node) : SimpleButton(node), M_Icon(&ChildSprite("Icon")) {}
 
 void ImageButton::Show(Rgba color, Rgba color2) {
-    M_Icon->color = color;
-    if (M_BackGround) M_BackGround->color = color2;
+    M_Icon->SetColor(color);
+    if (M_BackGround) M_BackGround->SetColor(color2);
 }
 
 LabelButton::LabelButton(Node& node) : SimpleButton(node), M_Icon(&ChildSprite("Icon")), M_Text(&ChildText("Text")) {}
 
 void LabelButton::Show(const std::string& text, Rgba color, Rgba color2) {
-    M_Text->text = text;
-    M_Icon->color = color;
-    if (M_BackGround) M_BackGround->color = color2;
+    M_Text->SetString(text);
+    M_Icon->SetColor(color);
+    if (M_BackGround) M_BackGround->SetColor(color2);
 }
 
 SettingButton::SettingButton(Node& node) : LabelButton(node), M_Arrow(&ChildSprite("Arrow")) {}
@@ -47,8 +47,8 @@ SettingButton::SettingButton(Node& node) : LabelButton(node), M_Arrow(&ChildSpri
 TextButton::TextButton(Node& node) : SimpleButton(node), M_Text(&ChildText("Text")) {}
 
 void TextButton::Show(const std::string& text, Rgba color) {
-    M_Text->text = text;
-    if (M_BackGround) M_BackGround->color = color;
+    M_Text->SetString(text);
+    if (M_BackGround) M_BackGround->SetColor(color);
 }
 
 }  // namespace pm

@@ -27,13 +27,13 @@ SimpleLock::SimpleLock(Node& node, Tweener& tweener, SpriteFrame propIcon, Sprit
       M_Unlock(&_lockNode.AddSprite()),
       M_Self(node.GetButton() ? node.GetButton() : &node.AddButton()) {}
 
-void SimpleLock::Show(const std::string& text) { M_Text->text = text; }
+void SimpleLock::Show(const std::string& text) { M_Text->SetString(text); }
 
 void SimpleLock::AddHandler(std::function<void()> action) { M_Self->AddListener(std::move(action)); }
 
 void SimpleLock::RemoveHandler() { M_Self->RemoveAllListeners(); }
 
-void SimpleLock::IconSet(bool isHasFx) { M_Icon->frame = isHasFx ? PPIcon : PropIcon; }
+void SimpleLock::IconSet(bool isHasFx) { M_Icon->SetFrame(isHasFx ? PPIcon : PropIcon); }
 
 void SimpleLock::Unlock(bool state) {
     M_Self->interactable = !state;

@@ -125,7 +125,7 @@ std::string TextField::ShownTail() const {
     // DejaVu Sans averages a little over half the font size per character; the end of a long text is the
     // part being typed, so that is what stays in view.
     float width = _node.Size().x > 0 ? _node.Size().x : 600.f;
-    size_t fits = static_cast<size_t>(width / (_label.fontSize * 0.6f));
+    size_t fits = static_cast<size_t>(width / (_label.FontSize() * 0.6f));
     if (fits < 2 || _chars <= fits) return _text;
     size_t skip = _chars - (fits - 1);
     size_t at = 0;
@@ -142,7 +142,7 @@ void TextField::Refresh() {
     // A hidden caret keeps its width, so the text does not jump as it blinks.
     const char* caret = !focused ? "" : _caretOn ? "|" : "<color=#00000000>|</color>";
     // What the player typed is drawn as typed: a tag in it is text, never a colour or a sprite.
-    _label.text = TextRenderer::Literal(ShownTail()) + caret;
+    _label.SetString(TextRenderer::Literal(ShownTail()) + caret);
 }
 
 }  // namespace pm

@@ -12,7 +12,7 @@ void TipUI::InternalInit() { Background = &Part("Background"); }
 
 void TipUI::Show(const std::string& tipInfo) {
     se.Kill();
-    TipText->text = tipInfo;
+    TipText->SetString(tipInfo);
     CompEx::SetAlpha(*TipText, 1.f);
     if (Sprite* image = Background->GetSprite()) CompEx::SetAlpha(*image, 1.f);
     Node& text = Part("Background/Text");

@@ -65,9 +65,9 @@ void ToolBar::ShowPreview(int p) {
     const bool second = (p / 10) % 2 == 1;
     _previewA.SetActive(!second);
     _previewB.SetActive(second);
-    (second ? _previewBImage : _previewAImage)->color = Utils::ConvertNodeColor(p);
-    _previewTextText->text = Utils::ConvertNodeString(p);
-    _previewTextText->fontSize = static_cast<float>(Utils::ConvertPreviewFontSize(_previewTextText->text));
+    (second ? _previewBImage : _previewAImage)->SetColor(Utils::ConvertNodeColor(p));
+    _previewTextText->SetString(Utils::ConvertNodeString(p));
+    _previewTextText->SetFontSize(static_cast<float>(Utils::ConvertPreviewFontSize(_previewTextText->String())));
     _punch.Kill(true);
     _parent.SetScale({1, 1, 1});
     _punch = _tweener.PunchScale(_parent, {0.1f, 0.1f, 0.1f}, 0.222, 1, 0.5f);
@@ -94,12 +94,12 @@ void ToolBar::Unlock() {
 
 void ToolBar::SetPositiveColor(Rgba color) {
     for (ImageButton* b : {_multipleBtn.get(), _doubleBtn.get(), _filterBtn.get(), _shuffleBtn.get()})
-        b->MIcon().color = color;
+        b->MIcon().SetColor(color);
 }
 
 void ToolBar::SetNegativeColor(Rgba color) {
     for (ImageButton* b : {_multipleBtn.get(), _doubleBtn.get(), _filterBtn.get(), _shuffleBtn.get()})
-        if (b->BackGround()) b->BackGround()->color = color;
+        if (b->BackGround()) b->BackGround()->SetColor(color);
 }
 
 void ToolBar::ShowBadge(ImageButton& button, int count, bool adReady) {
@@ -108,12 +108,13 @@ void ToolBar::ShowBadge(ImageButton& button, int count, bool adReady) {
     Node* ad = root.Find("Ad");
     if (badge) {
         badge->SetActive(count > 0);
-        if (Node* text = badge->Find("Text"); text && text->GetText()) text->GetText()->text = std::to_string(count);
+        if (Node* text = badge->Find("Text"); text && text->GetText())
+            text->GetText()->SetString(std::to_string(count));
     }
     if (ad) ad->SetActive(count <= 0 && adReady);
     const bool usable = count > 0 || adReady;
-    if (button.BackGround()) button.BackGround()->grey = !usable;
-    button.MIcon().grey = !usable;
+    if (button.BackGround()) button.BackGround()->SetGrey(!usable);
+    button.MIcon().SetGrey(!usable);
 }
 
 void ToolBar::ShowStock(const PropStock& stock) {

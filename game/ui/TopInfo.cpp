@@ -89,7 +89,7 @@ void TopInfo::OnIphoneGetSuc(const std::any&) { _btnIphone->Root().SetActive(fal
 
 void TopInfo::ShowBtnSign(bool isShow) { _btnDaily->Root().SetActive(isShow); }
 
-void TopInfo::ShowTopInfo(int, double score) { _scoreTextText->text = Utils::ConvertScoreString(score); }
+void TopInfo::ShowTopInfo(int, double score) { _scoreTextText->SetString(Utils::ConvertScoreString(score)); }
 
 std::string TopInfo::DollarText(const std::string& showinfo) {
     return showinfo.rfind('$', 0) == 0 ? showinfo : "$" + showinfo;
@@ -99,12 +99,12 @@ void TopInfo::SetPPBtnActive(bool isShow, const std::string& showinfo) {
     _btnSpin->Root().SetActive(isShow);
     _btnIphone->Root().SetActive(isShow && _phoneDb && !_phoneDb->IsGetIphone());
     _ppBtn->Root().SetActive(isShow);
-    _ppNumTxt->text = DollarText(showinfo);
+    _ppNumTxt->SetString(DollarText(showinfo));
 }
 
 void TopInfo::SetAmazonBtnActive(bool isShow, const std::string& showinfo) {
     _btnAmazon->Root().SetActive(isShow);
-    _amazonNumTxt->text = DollarText(showinfo);
+    _amazonNumTxt->SetString(DollarText(showinfo));
 }
 
 Vec3 TopInfo::PPBtnPositon() const {

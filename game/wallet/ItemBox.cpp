@@ -26,7 +26,7 @@ ItemBox::ItemBox(Node& node, Tweener& tweener)
 void ItemBox::Init(const SpriteFrame& icon, std::string currency, std::string eventName) {
     _currency = std::move(currency);
     _eventName = std::move(eventName);
-    if (Node* n = Sel.Find("Icon"); n && n->GetSprite()) n->GetSprite()->frame = icon;
+    if (Node* n = Sel.Find("Icon"); n && n->GetSprite()) n->GetSprite()->SetFrame(icon);
 }
 
 void ItemBox::OnClick(std::function<void(ItemBox&)> onClick) {
@@ -40,7 +40,7 @@ Tween ItemBox::Apply(EBoxState state) {
         case EBoxState::EResetToInit: {
             _canShowResult = RdmNS::RdmApi::ShowCollectWithEvent(_currency, _eventName);
             if (Node* amount = Sel.Find("Amount"); amount && amount->GetText())
-                amount->GetText()->text = CsEx::FormatCash(_canShowResult.value, true);
+                amount->GetText()->SetString(CsEx::FormatCash(_canShowResult.value, true));
             Sel.SetActive(false);
             UnSel.SetActive(true);
             _node.SetRotation({0, 0, 0});

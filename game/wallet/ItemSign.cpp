@@ -27,10 +27,10 @@ ItemSign::~ItemSign() { _bus.Remove(EADEvent::kEventName, EventBus::kDefaultGrou
 
 void ItemSign::SetUp(const SpriteFrame& icon, int day, ESignStaus state, std::function<void(int)> onSign) {
     dayNo = day;
-    Part(_node, "Title").GetText()->text = "DAY " + std::to_string(day);
+    Part(_node, "Title").GetText()->SetString("DAY " + std::to_string(day));
     if (Sprite* sprite = Part(_node, "Icon").GetSprite()) {
-        sprite->frame = icon;
-        sprite->size = {0, 0};  // its native size
+        sprite->SetFrame(icon);
+        sprite->SetSize({0, 0});  // its native size
     }
     OnSign = std::move(onSign);
     Apply(state);

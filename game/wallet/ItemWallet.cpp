@@ -75,7 +75,7 @@ void ItemWallet::EnterNormal() {
     _txtCondiSuc.SetActive(false);
     _containerCondi.SetActive(false);
     _normal.SetActive(true);
-    _txtCurrency->text = CsEx::FormatCash(_item.value, true) + " USD";
+    _txtCurrency->SetString(CsEx::FormatCash(_item.value, true) + " USD");
     _btnRedeem->RemoveHandler();
     _btnRedeem->AddHandler([this] { OnRedeem(); });
 }
@@ -107,9 +107,9 @@ void ItemWallet::EnterCondition(const RedeemAfterInfo& info) {
     _txtCondiSuc.SetActive(false);
     _normal.SetActive(false);
     _containerCondi.SetActive(true);
-    _condiProg->fillAmount = static_cast<float>(static_cast<double>(info.AdNumber) / required);
-    _txtProg->text = std::to_string(info.AdNumber) + "/" + std::to_string(required);
-    _txtCondiTip->text = Fill(_condiTip, std::to_string(required));
+    _condiProg->SetFillAmount(static_cast<float>(static_cast<double>(info.AdNumber) / required));
+    _txtProg->SetString(std::to_string(info.AdNumber) + "/" + std::to_string(required));
+    _txtCondiTip->SetString(Fill(_condiTip, std::to_string(required)));
     CountDown(info.TimeStamp_Condi - _curTimeStamp).Detach();
 }
 
@@ -119,7 +119,7 @@ Task<void> ItemWallet::CountDown(int64_t remaining) {
     remaining = std::min(remaining, GameConst::RedeeCondiDuration);
     while (remaining > 0) {
         --remaining;
-        _txtTime->text = TimeHelper::FormatSecToH(remaining);
+        _txtTime->SetString(TimeHelper::FormatSecToH(remaining));
         co_await Delay(1000);
         // A closed screen stops the countdown where it is.
         if (!_row.ActiveInHierarchy()) co_return;
@@ -135,7 +135,7 @@ void ItemWallet::EnterProcessing(const RedeemAfterInfo& info) {
         return;
     }
     _state = EWalletRowState::Processing;
-    _txtCondiSuc.GetText()->text = Fill(_cashSucTip, _item.currency);
+    _txtCondiSuc.GetText()->SetString(Fill(_cashSucTip, _item.currency));
     _txtCondiSuc.SetActive(true);
     _normal.SetActive(false);
     _containerCondi.SetActive(false);

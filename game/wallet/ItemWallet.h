@@ -30,7 +30,7 @@ public:
     const RdmItem& Data() const { return _item; }
     SimpleButton& BtnRedeem() const { return *_btnRedeem; }
     // The countdown's text, as shown.
-    const std::string& TimeText() const { return _txtTime->text; }
+    const std::string& TimeText() const { return _txtTime->String(); }
 
     // The advert count an order of the item needs: its "show_ad_number" condition, or never reachable.
     static int32_t RequiredAds(const RdmItem& item);

@@ -53,12 +53,12 @@ float Marquee::TextWidth() const {
     // The line's visible characters, without the colour tags, at a little over half the font size each.
     const Text* text = go_TxtMarquee.GetText();
     if (!text) return 0;
-    size_t shown = text->text.size() - std::string("<color=#FFFF00></color>").size();
-    return static_cast<float>(shown) * text->fontSize * 0.55f;
+    size_t shown = text->String().size() - std::string("<color=#FFFF00></color>").size();
+    return static_cast<float>(shown) * text->FontSize() * 0.55f;
 }
 
 void Marquee::Pass(bool first) {
-    if (Text* text = go_TxtMarquee.GetText()) text->text = NextText();
+    if (Text* text = go_TxtMarquee.GetText()) text->SetString(NextText());
     float width = TextWidth();
     go_TxtMarquee.SetSize({width, go_TxtMarquee.Size().y});
     _sequence = _tweener.CreateSequence();

@@ -74,7 +74,7 @@ void UICashoutLogin::InternalInit() {
     go_BtnOk->AddHandler([this] { OnBtnOk(); });
 }
 
-void UICashoutLogin::RefreshCoupon() { go_TxtCoupon->text = CsEx::DefaultNumber(CoupleCount()); }
+void UICashoutLogin::RefreshCoupon() { go_TxtCoupon->SetString(CsEx::DefaultNumber(CoupleCount())); }
 
 void UICashoutLogin::InternalAnimShow(const std::any& obj) {
     RefreshCoupon();
@@ -84,12 +84,12 @@ void UICashoutLogin::InternalAnimShow(const std::any& obj) {
     if (!_item || !_walletDb) return;
     const std::optional<std::string>* email = nullptr;
     if (_item->currency == GameConst::Currency_PP) {
-        go_AccountTip->text = "PAYPAL ACCOUNT";
-        go_AccountTip2->text = "PAYPAL ACCOUNT AGAIN";
+        go_AccountTip->SetString("PAYPAL ACCOUNT");
+        go_AccountTip2->SetString("PAYPAL ACCOUNT AGAIN");
         email = &_walletDb->PPEmail();
     } else if (_item->currency == GameConst::Currency_Amazon) {
-        go_AccountTip->text = "AMAZON ACCOUNT";
-        go_AccountTip2->text = "AMAZON ACCOUNT AGAIN";
+        go_AccountTip->SetString("AMAZON ACCOUNT");
+        go_AccountTip2->SetString("AMAZON ACCOUNT AGAIN");
         email = &_walletDb->AmaEmail();
     }
     if (!email) return;
@@ -98,7 +98,7 @@ void UICashoutLogin::InternalAnimShow(const std::any& obj) {
 }
 
 std::string UICashoutLogin::Message() const {
-    return go_ContainerMsg && go_ContainerMsg->ActiveSelf() ? go_TxtMsg->text : std::string();
+    return go_ContainerMsg && go_ContainerMsg->ActiveSelf() ? go_TxtMsg->String() : std::string();
 }
 
 void UICashoutLogin::OnBtnSure() {
@@ -198,7 +198,7 @@ void UICashoutLogin::OnFailed(int64_t code, const std::string& message) {
 void UICashoutLogin::ShowMessage(const std::string& text) {
     _msgAnim.Kill();
     go_ContainerMsg->SetActive(true);
-    go_TxtMsg->text = text;
+    go_TxtMsg->SetString(text);
     go_info->SetScale({0, 0, 1});
     _msgAnim = _tweener.Scale(*go_info, 1.f, kMessageAnim);
 }

@@ -56,16 +56,16 @@ void UIRdmCollect::InternalAnimShow(const std::any& obj) {
         state->Find("LogoAM")->SetActive(amazon);
     }
     auto first = RdmApi::GetRdmItemByIndex(result.currency, 0);
-    if (_tip) _tip->text = "Win $" + CsEx::DefaultNumber(first ? first->value : 0.f) + " to Cash out";
+    if (_tip) _tip->SetString("Win $" + CsEx::DefaultNumber(first ? first->value : 0.f) + " to Cash out");
 
     std::string amount = CsEx::FormatCash(result.value, true);
     if (result.pickCondition == PickCondition::direct) {
-        _freeState->Find("Amount")->GetText()->text = amount;
+        _freeState->Find("Amount")->GetText()->SetString(amount);
         _freeState->SetActive(true);
         _adState->SetActive(false);
         _decline->Root().SetActive(false);
     } else {
-        _adState->Find("Amount")->GetText()->text = amount;
+        _adState->Find("Amount")->GetText()->SetString(amount);
         _adState->SetActive(true);
         _freeState->SetActive(false);
         _decline->Root().SetActive(true);

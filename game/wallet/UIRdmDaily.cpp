@@ -22,7 +22,7 @@ void UIRdmDaily::InternalInit() {
         Node* item = days.Child(i);
         if (!item) throw std::runtime_error("the daily panel has fewer than seven days");
         Node* icon = item->Find("Icon");
-        if (icon && icon->GetSprite()) SprIcon[i] = icon->GetSprite()->frame;
+        if (icon && icon->GetSprite()) SprIcon[i] = icon->GetSprite()->Frame();
         _items.push_back(std::make_unique<ItemSign>(*item, _bus, ad));
     }
     _btnClose = std::make_unique<SimpleButton>(Part("Card/BtnClose"));

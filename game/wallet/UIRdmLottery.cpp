@@ -33,7 +33,7 @@ void UIRdmLottery::InternalInit() {
     size_t next = 0;
     for (const char* currency : {GameConst::Currency_PP, GameConst::Currency_Amazon}) {
         const Node& icon = currency == std::string(GameConst::Currency_PP) ? *ppIconPos : *amaIconPos;
-        SpriteFrame frame = icon.GetSprite() ? icon.GetSprite()->frame : SpriteFrame{};
+        SpriteFrame frame = icon.GetSprite() ? icon.GetSprite()->Frame() : SpriteFrame{};
         for (const std::string& eventName : _dic[currency]) {
             Node* node = _container->Child(next++);
             if (!node) throw std::runtime_error("the lottery panel has fewer than four boxes");
@@ -129,7 +129,7 @@ void UIRdmLottery::OnMoneyChange(const std::any& payload) {
 void UIRdmLottery::RefreshBalance(const std::string& currency) {
     const char* path = currency == GameConst::Currency_PP ? "Card/BalancePP/Text" : "Card/BalanceAM/Text";
     if (Node* text = Root().Find(path); text && text->GetText())
-        text->GetText()->text = CsEx::FormatCash(RdmApi::GetCash(currency), true);
+        text->GetText()->SetString(CsEx::FormatCash(RdmApi::GetCash(currency), true));
 }
 
 void UIRdmLottery::OnBtnReturn() {

@@ -38,7 +38,7 @@ void UIRdmWallet::InternalAnimShow(const std::any& obj) {
 void UIRdmWallet::Select(const std::string& currency) {
     _bus.Publish(EventGamePause{true});
     FillRows(currency).Detach();
-    _txtCurAmount->text = CsEx::FormatCash(RdmApi::GetCash(currency), true);
+    _txtCurAmount->SetString(CsEx::FormatCash(RdmApi::GetCash(currency), true));
 
     std::vector<float> amounts;
     std::set<float> seen;

@@ -99,7 +99,7 @@ TEST(Cashout, AnOrderWaitsForItsVideosThenProcessesAndARestartShowsTheSame) {
         g.Credit("PayPal", 12.5f);
         g.Credit("Custom_Coupon", 2);
         g.OpenWallet("PayPal");
-        EXPECT_EQ(g.Wallet().TxtCurAmount().text, "$12.50");
+        EXPECT_EQ(g.Wallet().TxtCurAmount().String(), "$12.50");
         g.ChooseItem("pp_10");
         ASSERT_TRUE(g.Open("UICashoutLogin"));
         EXPECT_FALSE(g.Open("UIRdmWallet"));
@@ -114,7 +114,7 @@ TEST(Cashout, AnOrderWaitsForItsVideosThenProcessesAndARestartShowsTheSame) {
         g.game.Frames(10);
         ItemWallet& row = g.Row("pp_10");
         EXPECT_EQ(row.State(), EWalletRowState::Condition);
-        EXPECT_EQ(g.game.GetEngine().UIRoot().FindDeep("TxtProg")->GetText()->text, "0/3");
+        EXPECT_EQ(g.game.GetEngine().UIRoot().FindDeep("TxtProg")->GetText()->String(), "0/3");
         EXPECT_EQ(g.game.Get<IWalletDb>().PPEmail(), std::optional<std::string>(kAccount));
 
         // Three rewarded videos watched in the game.

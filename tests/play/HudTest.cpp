@@ -214,11 +214,11 @@ TEST(HudPlay, ATipShowsTwoSecondsFadesOutAndRestartsOnANewTip) {
     game.Frames(90);  // 1.5 s
     EXPECT_TRUE(tip.ActiveSelf());
     game.GetEngine().Bus().Publish(EventTip().SetFailLoadTime());
-    EXPECT_EQ(text.text, "Server time is loading");
+    EXPECT_EQ(text.String(), "Server time is loading");
     game.Frames(115);  // 1.9 s into the second tip: still whole
-    EXPECT_FLOAT_EQ(text.color.a, 1.f);
+    EXPECT_FLOAT_EQ(text.Color().a, 1.f);
     game.Frames(30);  // fading
-    EXPECT_LT(text.color.a, 1.f);
+    EXPECT_LT(text.Color().a, 1.f);
     EXPECT_TRUE(tip.ActiveSelf());
     game.Frames(20);
     EXPECT_FALSE(tip.ActiveSelf());
@@ -282,7 +282,7 @@ TEST(HudPlay, ABoardWithNoMoveLeftSaysSoAndPointsAtTheShuffle) {
     game.GetEngine().Bus().Publish(GameLevelUp(false));
     game.Frames(3);
     EXPECT_TRUE(Ui(game, "TipUI").ActiveSelf());
-    EXPECT_EQ(Ui(game, "TipUI/Background/Text").GetText()->text, GameUIController::kNoMoveTip);
+    EXPECT_EQ(Ui(game, "TipUI/Background/Text").GetText()->String(), GameUIController::kNoMoveTip);
     game.Frames(20);
     EXPECT_NE(Ui(game, "UIGame/TopProg/ToolBar/Shuffle").Scale().x, 1.f);  // the way out pulses
 }

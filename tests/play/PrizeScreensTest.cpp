@@ -127,9 +127,9 @@ TEST(PrizeScreens, TheEventDrawsOncePerPressSignsInByVideoAndItsClaimEndsItForGo
         ASSERT_TRUE(g.Shown(phone));
         for (const char* section : {"Content/Prize", "Content/Signin", "Content/Lucky", "Content/Puzzle"})
             EXPECT_TRUE(phone.Root().Find(section)->ActiveInHierarchy()) << section;
-        EXPECT_EQ(phone.Prize().Progress().text, "0/100");
-        EXPECT_EQ(phone.Puzzle().Item(0).Progress().text, "0/3");
-        EXPECT_EQ(phone.Signin().Day(0).Count().text, "x2");
+        EXPECT_EQ(phone.Prize().Progress().String(), "0/100");
+        EXPECT_EQ(phone.Puzzle().Item(0).Progress().String(), "0/3");
+        EXPECT_EQ(phone.Signin().Day(0).Count().String(), "x2");
 
         // One press, one draw: pressing again while the light runs changes nothing.
         const float pieces = RdmApi::GetCash("iPhone12"), cash = RdmApi::GetCash("PayPal");

@@ -179,8 +179,8 @@ TEST(RewardPanels, AWalletRowCountsItsLastSecondsDownToTheCashOutButton) {
         if (r->Data().name == "pp_10") row = r.get();
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(row->State(), EWalletRowState::Condition);
-    EXPECT_EQ(row->Root().Find("ContainerCondi/TxtProg")->GetText()->text, "2/3");
-    EXPECT_NEAR(row->Root().Find("ContainerCondi/CondiProg/Fill")->GetFilledImage()->fillAmount, 2.f / 3, 1e-5);
+    EXPECT_EQ(row->Root().Find("ContainerCondi/TxtProg")->GetText()->String(), "2/3");
+    EXPECT_NEAR(row->Root().Find("ContainerCondi/CondiProg/Fill")->GetFilledImage()->FillAmount(), 2.f / 3, 1e-5);
     EXPECT_EQ(row->TimeText(), "0m 9s");
     g.Frames(3.0);
     EXPECT_EQ(row->TimeText(), "0m 6s");

@@ -86,12 +86,12 @@ TEST_F(AssetFixture, TemplateBuildsANodeTreeFoundByName) {
     Node* icon = node->Find("Icon");
     ASSERT_NE(icon, nullptr);
     ASSERT_NE(icon->GetSprite(), nullptr);
-    EXPECT_EQ(icon->GetSprite()->frame.rect, (RectI{0, 0, 32, 32}));
-    EXPECT_EQ(icon->GetSprite()->frame.pixelsPerUnit, 32.f);
-    EXPECT_NEAR(icon->GetSprite()->color.a, 128 / 255.f, 1e-6);
+    EXPECT_EQ(icon->GetSprite()->Frame().rect, (RectI{0, 0, 32, 32}));
+    EXPECT_EQ(icon->GetSprite()->Frame().pixelsPerUnit, 32.f);
+    EXPECT_NEAR(icon->GetSprite()->Color().a, 128 / 255.f, 1e-6);
     ASSERT_NE(node->Find("Text")->GetText(), nullptr);
-    EXPECT_EQ(node->Find("Text")->GetText()->text, "2");
-    EXPECT_TRUE(node->Find("Text")->GetText()->bold);
+    EXPECT_EQ(node->Find("Text")->GetText()->String(), "2");
+    EXPECT_TRUE(node->Find("Text")->GetText()->Bold());
     Node* toggle = node->Find("Sound");
     EXPECT_FALSE(toggle->ActiveSelf());
     EXPECT_TRUE(node->Find("Sound/On")->ActiveSelf());
@@ -152,8 +152,8 @@ TEST_F(AssetFixture, PoolPreloadsAtMostKPerFrameAndReusesReturnedNodes) {
 TEST_F(AssetFixture, PicturesDecodeWhenFirstDrawnSharedByEveryLoadOfTheirFile) {
     auto first = loader.Instantiate("Game/Node");
     auto second = loader.Instantiate("Game/Node");
-    const SpriteFrame& a = first->Find("Icon")->GetSprite()->frame;
-    const SpriteFrame& b = second->Find("Icon")->GetSprite()->frame;
+    const SpriteFrame& a = first->Find("Icon")->GetSprite()->Frame();
+    const SpriteFrame& b = second->Find("Icon")->GetSprite()->Frame();
     // The atlas left the cache between the two, but its picture stayed in use: one texture, not two.
     EXPECT_FALSE(loader.IsCached("Dynamic/AtlasBlock"));
     EXPECT_EQ(a.texture.get(), b.texture.get());
@@ -195,19 +195,19 @@ TEST_F(AssetFixture, ALazilyDecodedPictureHasThePixelsOfTheFile) {
 TEST_F(AssetFixture, HiddenPicturesLoseTheirPixelsAndDecodeTheSameAgain) {
     auto node = loader.Instantiate("Game/Node");
     Node& shown = node->AddChild("Shown");
-    shown.AddSprite().frame = loader.LoadSprite("Dynamic/bg1");
+    shown.AddSprite().SetFrame(loader.LoadSprite("Dynamic/bg1"));
     loader.Release("Dynamic/bg1");
     Node* icon = node->Find("Icon");
     icon->SetActive(false);
-    const Texture& hidden = *icon->GetSprite()->frame.texture;
+    const Texture& hidden = *icon->GetSprite()->Frame().texture;
     SDL_Surface* before = SDL_DuplicateSurface(hidden.Surface());
-    shown.GetSprite()->frame.texture->Surface();
+    shown.GetSprite()->Frame().texture->Surface();
 
     // Drawn since the last sweep: kept once more.
     EXPECT_EQ(loader.ReleaseHiddenPixels({node.get()}), 0u);
     EXPECT_EQ(loader.ReleaseHiddenPixels({node.get()}), 64u * 32u * 4u);
     EXPECT_FALSE(hidden.Decoded());
-    EXPECT_TRUE(shown.GetSprite()->frame.texture->Decoded());
+    EXPECT_TRUE(shown.GetSprite()->Frame().texture->Decoded());
     EXPECT_TRUE(SamePixels(hidden.Surface(), before));
     SDL_FreeSurface(before);
 }
@@ -233,7 +233,7 @@ TEST_F(AssetFixture, ABackdropDecodedAtTheScreensSizeDrawsAsTheFullSizeOneScaled
         Node& bg = scene.world.AddChild("Bkg");
         const float scale = height / (frame.rect.h / frame.pixelsPerUnit);
         bg.SetScale({scale, scale, 1});
-        bg.AddSprite().frame = std::move(frame);
+        bg.AddSprite().SetFrame(frame);
     };
     cover(full, loader.LoadSprite("Dynamic/bg2"));
     SpriteFrame small = loader.LoadSpriteCovering("Dynamic/bg2", {0, test::RenderScene::kHeight});

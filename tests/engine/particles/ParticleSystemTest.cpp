@@ -85,13 +85,13 @@ TEST(ParticleSystem, GravityPullsAndSizeAndAlphaFollowTheirCurves) {
     w.RunFor(1.0);
     Node* p = ParticleWorld::LiveParticles(w.root).at(0);
     EXPECT_NEAR(p->Position().y, -5.f, 0.2f);  // half of g t squared
-    EXPECT_NEAR(p->GetSprite()->size.x, 2.f, 0.05f);
-    EXPECT_NEAR(p->GetSprite()->color.a, 0.5f, 0.02f);
-    EXPECT_FLOAT_EQ(p->GetSprite()->color.r, 1.f);
+    EXPECT_NEAR(p->GetSprite()->Size().x, 2.f, 0.05f);
+    EXPECT_NEAR(p->GetSprite()->Color().a, 0.5f, 0.02f);
+    EXPECT_FLOAT_EQ(p->GetSprite()->Color().r, 1.f);
     fx->SetColor({0, 0, 1, 1});
     w.Frame();
-    EXPECT_FLOAT_EQ(p->GetSprite()->color.b, 1.f);
-    EXPECT_FLOAT_EQ(p->GetSprite()->color.r, 0.f);
+    EXPECT_FLOAT_EQ(p->GetSprite()->Color().b, 1.f);
+    EXPECT_FLOAT_EQ(p->GetSprite()->Color().r, 0.f);
 }
 
 TEST(ParticleSystem, WorldParticlesStayWhereTheyWereEmittedWhileLocalOnesMoveWithTheNode) {

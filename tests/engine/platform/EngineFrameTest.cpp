@@ -29,7 +29,9 @@ TEST(EngineFrame, FramesAreShownOnlyWhileSomethingChanges) {
     Engine engine(Headless());
     Node& tile = engine.UIRoot().AddChild("Tile");
     tile.SetSize({100, 100});
-    tile.AddSprite().frame.texture = Square();
+    SpriteFrame square;
+    square.texture = Square();
+    tile.AddSprite().SetFrame(square);
     engine.Frame(true);
     EXPECT_EQ(engine.FramesShown(), 1u);
     // The cached face replaces the first draw once; after that nothing changes.
@@ -49,7 +51,7 @@ TEST(EngineFrame, FramesAreShownOnlyWhileSomethingChanges) {
     EXPECT_EQ(engine.FramesShown(), moved);
 
     // So does a timer that changes the scene, in the frame it fires.
-    engine.Scheduler().After(0.1, [&] { tile.AddText().text = "2"; });
+    engine.Scheduler().After(0.1, [&] { tile.AddText().SetString("2"); });
     for (int i = 0; i < 10; ++i) engine.Frame(true);
     EXPECT_GT(engine.FramesShown(), moved);
 }

@@ -141,9 +141,9 @@ TEST(InlineSprites, SceneTextDrawsTheGlyphSpritesAndGreysThem) {
     scene.renderer.SetSpriteFontResolver(font.Resolver());
     Node& label = scene.ui.AddChild("Prize");
     Text& text = label.AddText();
-    text.text = R"(<sprite="char_spin" name="$"><sprite="char_spin" name="1">)";
-    text.fontSize = 160;  // 40 screen pixels
-    text.outline = 2;     // sprites get none
+    text.SetString(R"(<sprite="char_spin" name="$"><sprite="char_spin" name="1">)");
+    text.SetFontSize(160);  // 40 screen pixels
+    text.SetOutline(2);     // sprites get none
     int h = LineHeight(40) + 4;
     auto count = [&](SDL_Color c) {
         int n = 0;
@@ -160,7 +160,7 @@ TEST(InlineSprites, SceneTextDrawsTheGlyphSpritesAndGreysThem) {
     EXPECT_TRUE(ColorNear(scene.Pixel(135 + 20, 240), kRed));
     EXPECT_GT(count(kBlue), 1000);
     EXPECT_GT(count(kRed), 500);
-    text.grey = true;
+    text.SetGrey(true);
     scene.Draw();
     EXPECT_EQ(count(kBlue) + count(kRed), 0);
 }

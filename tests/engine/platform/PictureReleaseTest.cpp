@@ -66,12 +66,11 @@ TEST_P(ReleasedPicture, DrawsTheSameAsOneKeptInMemoryWithoutDecodingAgain) {
     auto place = [&](RenderScene& scene, std::shared_ptr<Texture> texture) -> Node& {
         Node& n = scene.world.AddChild("Art");
         Sprite& s = n.AddSprite();
-        s.frame.texture = std::move(texture);
-        s.frame.pixelsPerUnit = 16;
-        s.color = look.color;
-        s.grey = look.grey;
-        s.border = look.border;
-        if (!look.border.IsZero()) s.size = {3.f, 2.f};
+        s.SetFrame(WholeFrame(std::move(texture), 16));
+        s.SetColor(look.color);
+        s.SetGrey(look.grey);
+        s.SetBorder(look.border);
+        if (!look.border.IsZero()) s.SetSize({3.f, 2.f});
         n.SetScale(look.scale);
         return n;
     };

@@ -51,6 +51,14 @@ inline std::shared_ptr<Texture> SolidTexture(int w, int h, SDL_Color c) {
     return MakeTexture(w, h, [c](int, int) { return c; });
 }
 
+// A frame showing all of the texture.
+inline SpriteFrame WholeFrame(std::shared_ptr<Texture> texture, float pixelsPerUnit = SpriteFrame{}.pixelsPerUnit) {
+    SpriteFrame frame;
+    frame.texture = std::move(texture);
+    frame.pixelsPerUnit = pixelsPerUnit;
+    return frame;
+}
+
 inline ::testing::AssertionResult ColorNear(SDL_Color actual, SDL_Color expected, int tolerance = 3) {
     auto far = [&](Uint8 a, Uint8 b) { return std::abs(int{a} - int{b}) > tolerance; };
     if (far(actual.r, expected.r) || far(actual.g, expected.g) || far(actual.b, expected.b) ||
@@ -89,7 +97,7 @@ struct RenderScene {
         Node& n = parent.AddChild(name);
         n.SetSize(size);
         n.SetPosition({position.x, position.y, 0});
-        n.AddSprite().frame.texture = std::move(texture);
+        n.AddSprite().SetFrame(WholeFrame(std::move(texture)));
         return n;
     }
 };

@@ -84,35 +84,37 @@ struct Board {
     Node* panel;
     std::vector<Node*> tiles;
     Node* label;
+    Node* badge;
 
     explicit Board(TwinScene& s) {
         backdrop = &s.world.AddChild("Backdrop");
         Sprite& bg = backdrop->AddSprite();
-        bg.frame.texture = Gradient(54, 96);
-        bg.frame.pixelsPerUnit = 9.6f;  // the whole screen
+        bg.SetFrame(WholeFrame(Gradient(54, 96), 9.6f));  // the whole screen
         panel = &s.world.AddChild("Panel");
         Sprite& p = panel->AddSprite();
-        p.frame.texture = SolidTexture(10, 10, {255, 255, 255, 90});
-        p.frame.pixelsPerUnit = 2;  // 5 x 5 units
+        p.SetFrame(WholeFrame(SolidTexture(10, 10, {255, 255, 255, 90}), 2));  // 5 x 5 units
         auto face = RoundTile(48, kGreen);
         for (int i = 0; i < 3; ++i) {
             Node& t = s.world.AddChild("Tile" + std::to_string(i));
             t.SetPosition({static_cast<float>(i - 1) * 1.05f, 0, 0});
             Sprite& sprite = t.AddSprite();
-            sprite.frame.texture = face;
-            sprite.frame.pixelsPerUnit = 48;
+            sprite.SetFrame(WholeFrame(face, 48));
             Node& number = t.AddChild("Text");
             Text& text = number.AddText();
-            text.text = std::to_string(2 << i);
-            text.fontSize = 0.5f;
-            text.outline = 1;
+            text.SetString(std::to_string(2 << i));
+            text.SetFontSize(0.5f);
+            text.SetOutline(1);
             tiles.push_back(&t);
         }
         label = &s.ui.AddChild("Label");
         label->SetPosition({0, 600, 0});
         label->SetSize({800, 160});
-        label->AddText().text = "Level 3";
-        label->GetText()->fontSize = 120;
+        label->AddText().SetString("Level 3");
+        label->GetText()->SetFontSize(120);
+        // Placed by its parent's size and pivot, which move it without a write of its own.
+        badge = &label->AddChild("Badge");
+        badge->SetAnchor({1, 1});
+        badge->AddSprite().SetFrame(WholeFrame(RoundTile(40, kBlue), 1));
     }
 };
 
@@ -165,29 +167,44 @@ INSTANTIATE_TEST_SUITE_P(
                        Node& tile = *b.tiles[2];
                        tile.SetRotation({tile.Rotation().x, tile.Rotation().y, 30});
                    }},
-        ChangeCase{"Opacity", [](TwinScene&, Board& b) { b.tiles[1]->GetSprite()->color.a = 0.5f; }},
+        ChangeCase{"Opacity",
+                   [](TwinScene&, Board& b) {
+                       Sprite& sprite = *b.tiles[1]->GetSprite();
+                       Rgba c = sprite.Color();
+                       c.a = 0.5f;
+                       sprite.SetColor(c);
+                   }},
         ChangeCase{"GroupOpacity", [](TwinScene&, Board& b) { b.tiles[2]->AddCanvasGroup().SetAlpha(0.4f); }},
-        ChangeCase{"Tint", [](TwinScene&, Board& b) { b.tiles[0]->GetSprite()->color = {1, 0.5f, 0.5f, 1}; }},
-        ChangeCase{"Sprite", [](TwinScene&, Board& b) { b.tiles[1]->GetSprite()->frame.texture = RoundTile(48, kRed); }},
-        ChangeCase{"Text", [](TwinScene&, Board& b) { b.tiles[2]->Find("Text")->GetText()->text = "16"; }},
-        ChangeCase{"TextColour", [](TwinScene&, Board& b) { b.label->GetText()->color = {1, 1, 0, 1}; }},
-        ChangeCase{"Flip", [](TwinScene&, Board& b) { b.tiles[0]->GetSprite()->flipX = true; }},
-        ChangeCase{"Grey", [](TwinScene&, Board& b) { b.tiles[1]->GetSprite()->grey = true; }},
-        ChangeCase{"SpriteSize", [](TwinScene&, Board& b) { b.tiles[2]->GetSprite()->size = {0.8f, 0.8f}; }},
-        ChangeCase{"FontSize", [](TwinScene&, Board& b) { b.label->GetText()->fontSize = 100; }},
-        ChangeCase{"Bold", [](TwinScene&, Board& b) { b.label->GetText()->bold = true; }},
-        ChangeCase{"Outline", [](TwinScene&, Board& b) { b.tiles[0]->Find("Text")->GetText()->outline = 3; }},
+        ChangeCase{"Tint", [](TwinScene&, Board& b) { b.tiles[0]->GetSprite()->SetColor({1, 0.5f, 0.5f, 1}); }},
+        ChangeCase{"Sprite",
+                   [](TwinScene&, Board& b) {
+                       Sprite& sprite = *b.tiles[1]->GetSprite();
+                       SpriteFrame f = sprite.Frame();
+                       f.texture = RoundTile(48, kRed);
+                       sprite.SetFrame(f);
+                   }},
+        ChangeCase{"Text", [](TwinScene&, Board& b) { b.tiles[2]->Find("Text")->GetText()->SetString("16"); }},
+        ChangeCase{"TextColour", [](TwinScene&, Board& b) { b.label->GetText()->SetColor({1, 1, 0, 1}); }},
+        ChangeCase{"Flip", [](TwinScene&, Board& b) { b.tiles[0]->GetSprite()->SetFlipX(true); }},
+        ChangeCase{"Grey", [](TwinScene&, Board& b) { b.tiles[1]->GetSprite()->SetGrey(true); }},
+        ChangeCase{"SpriteSize", [](TwinScene&, Board& b) { b.tiles[2]->GetSprite()->SetSize({0.8f, 0.8f}); }},
+        ChangeCase{"FontSize", [](TwinScene&, Board& b) { b.label->GetText()->SetFontSize(100); }},
+        ChangeCase{"Bold", [](TwinScene&, Board& b) { b.label->GetText()->SetBold(true); }},
+        ChangeCase{"Outline", [](TwinScene&, Board& b) { b.tiles[0]->Find("Text")->GetText()->SetOutline(3); }},
         ChangeCase{"OutlineColour",
-                   [](TwinScene&, Board& b) { b.tiles[1]->Find("Text")->GetText()->outlineColor = {1, 0, 0, 1}; }},
-        ChangeCase{"Align", [](TwinScene&, Board& b) { b.label->GetText()->align = TextAlign::Left; }},
+                   [](TwinScene&, Board& b) { b.tiles[1]->Find("Text")->GetText()->SetOutlineColor({1, 0, 0, 1}); }},
+        ChangeCase{"Align", [](TwinScene&, Board& b) { b.label->GetText()->SetAlign(TextAlign::Left); }},
         ChangeCase{"Pivot", [](TwinScene&, Board& b) { b.label->SetPivot({0.4f, 0.5f}); }},
         ChangeCase{"Added",
                    [](TwinScene&, Board& b) {
                        Node& ball = b.tiles[0]->AddChild("Ball");
-                       ball.AddSprite().frame.texture = RoundTile(16, kBlue);
+                       ball.AddSprite().SetFrame(WholeFrame(RoundTile(16, kBlue)));
                    }},
         ChangeCase{"Removed", [](TwinScene&, Board& b) { b.tiles[1]->Destroy(); }},
         ChangeCase{"Hidden", [](TwinScene&, Board& b) { b.tiles[0]->SetActive(false); }},
+        ChangeCase{"Reordered", [](TwinScene&, Board& b) { b.tiles[2]->SetSiblingIndex(0); }},
+        ChangeCase{"Reparented", [](TwinScene&, Board& b) { b.tiles[0]->Find("Text")->SetParent(*b.tiles[2]); }},
+        ChangeCase{"ParentSize", [](TwinScene&, Board& b) { b.label->SetSize({600, 200}); }},
         ChangeCase{"DrawnAbove", [](TwinScene&, Board& b) {
             b.tiles[0]->SetSortingOrder(5);
             ShiftX(*b.tiles[0], 0.5f);
@@ -234,7 +251,7 @@ TEST(SceneDamage, APulsingTileIsRedrawnOverItsLargestExtentWithoutTrails) {
     tweens.PunchScale(tile, {0.35f, 0.35f, 0}, 0.5, 1, 0.f).SetLoops(-1, LoopType::Restart);
     // A path light turning on another tile and a label fading out again and again.
     Node& light = board.tiles[2]->AddChild("Light");
-    light.AddSprite().frame.texture = SolidTexture(12, 4, kYellow);
+    light.AddSprite().SetFrame(WholeFrame(SolidTexture(12, 4, kYellow)));
     tweens.RotateZ(light, -360.f, 2.0).SetRelative().SetEase(Ease::Linear).SetLoops(-1, LoopType::Incremental);
     board.label->AddCanvasGroup();
     tweens.FadeGroup(*board.label, 0.2f, 0.4).SetLoops(-1, LoopType::Restart);
@@ -294,8 +311,7 @@ TEST(SceneDamage, LargeChangesOverAStillBoardDrawAsAFullRedrawDraws) {
     Tweener tweens;
     Node& cover = scene.world.AddChild("Cover");
     Sprite& sprite = cover.AddSprite();
-    sprite.frame.texture = RoundTile(40, kBlue);
-    sprite.frame.pixelsPerUnit = 6;  // wider than the screen
+    sprite.SetFrame(WholeFrame(RoundTile(40, kBlue), 6));  // wider than the screen
     cover.SetPosition({0, 6, 0});
     tweens.MoveY(cover, -6.f, 1.0);
     for (int frame = 0; frame < 70; ++frame) {
@@ -314,8 +330,7 @@ TEST(SceneDamage, ChangesOverMostOfTheScreenRedrawOnlyWhereTheyAre) {
     for (float y : {3.4f, -3.4f}) {
         Node& sheet = scene.world.AddChild("Sheet");
         Sprite& sprite = sheet.AddSprite();
-        sprite.frame.texture = SolidTexture(10, 6, kBlue);
-        sprite.frame.pixelsPerUnit = 2;  // 5 x 3 units
+        sprite.SetFrame(WholeFrame(SolidTexture(10, 6, kBlue), 2));  // 5 x 3 units
         sheet.SetPosition({0, y, 0});
         sheets.push_back(&sheet);
     }
@@ -353,12 +368,12 @@ TEST(SceneDamage, ACallBornOrGoneAmongUnchangedOnesRedrawsOnlyItself) {
     };
     Node& spark = board.backdrop->AddChild("Spark");
     spark.SetPosition({-2, -4, 0});
-    spark.AddSprite().frame.texture = RoundTile(16, kYellow);
-    board.label->GetText()->color = {1, 1, 0, 1};
+    spark.AddSprite().SetFrame(WholeFrame(RoundTile(16, kYellow)));
+    board.label->GetText()->SetColor({1, 1, 0, 1});
     EXPECT_TRUE(tilesUntouched(scene.Step()));
     EXPECT_TRUE(scene.Same());
     spark.Destroy();
-    board.label->GetText()->color = {1, 1, 1, 1};
+    board.label->GetText()->SetColor({1, 1, 1, 1});
     EXPECT_TRUE(tilesUntouched(scene.Step()));
     EXPECT_TRUE(scene.Same());
 }

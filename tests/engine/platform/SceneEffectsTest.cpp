@@ -51,9 +51,8 @@ Sprite& PlaceArt(RenderScene& scene, bool world) {
     if (world) {
         Node& n = scene.world.AddChild("Sliced");
         Sprite& s = n.AddSprite();
-        s.frame.texture = art;
-        s.frame.pixelsPerUnit = 48;
-        s.size = {kDrawn.w / 48.f, kDrawn.h / 48.f};
+        s.SetFrame(WholeFrame(art, 48));
+        s.SetSize({kDrawn.w / 48.f, kDrawn.h / 48.f});
         return s;
     }
     Node& n = scene.UISprite(scene.ui, "Sliced", art, {static_cast<float>(kDrawn.w), static_cast<float>(kDrawn.h)});
@@ -90,8 +89,8 @@ TEST_P(NineSlice, CornersKeepTheirPixelsAndEdgesStretchAlongOnly) {
     const SliceCase& c = GetParam();
     RenderScene scene;
     Sprite& sprite = PlaceArt(scene, c.world);
-    sprite.border = {kBorder, kBorder, kBorder, kBorder};
-    sprite.flipX = c.flipX;
+    sprite.SetBorder({kBorder, kBorder, kBorder, kBorder});
+    sprite.SetFlipX(c.flipX);
     for (int frame = 0; frame < kFramesPerCheck; ++frame) {
         scene.Draw();
         SCOPED_TRACE("frame " + std::to_string(frame));
@@ -126,7 +125,7 @@ TEST(NineSlice, WithoutBorderTheCornersStretch) {
 TEST(NineSlice, BordersShrinkAlikeWhenTheSizeCannotHoldThem) {
     RenderScene scene;
     Sprite& sprite = PlaceArt(scene, false);
-    sprite.border = {kBorder, kBorder, kBorder, kBorder};
+    sprite.SetBorder({kBorder, kBorder, kBorder, kBorder});
     scene.ui.FindDeep("Sliced")->SetSize({10, 60});  // room for 5 pixels of each side: x 130..140
     scene.Draw();
     scene.Draw();
@@ -153,8 +152,8 @@ TEST(NineSlice, BoardOutlineArtKeepsItsCorners) {
     n.SetSize({250, 200});
     n.SetScale({4, 4, 1});
     Sprite& sprite = n.AddSprite();
-    sprite.frame = art;
-    sprite.border = {48, 48, 48, 48};
+    sprite.SetFrame(art);
+    sprite.SetBorder({48, 48, 48, 48});
     scene.Draw();
     scene.Draw();
     SDL_Surface* src = art.texture->Surface();
@@ -192,34 +191,34 @@ TEST_P(GreyScale, RedTurnsGreyAndBackWhenSwitchedOff) {
     RenderScene scene;
     Node& n = scene.ui.AddChild("Graphic");
     n.SetSize({200, 200});
-    bool* grey = nullptr;
+    Graphic* graphic = nullptr;
     switch (GetParam().target) {
         case GreyTarget::TexturedSprite:
-            n.AddSprite().frame.texture = SolidTexture(8, 8, kRed);
-            grey = &n.GetSprite()->grey;
+            n.AddSprite().SetFrame(WholeFrame(SolidTexture(8, 8, kRed)));
+            graphic = n.GetSprite();
             break;
         case GreyTarget::TintedSprite:
-            n.AddSprite().frame.texture = SolidTexture(8, 8, kWhite);
-            n.GetSprite()->color = {1, 0, 0, 1};
-            grey = &n.GetSprite()->grey;
+            n.AddSprite().SetFrame(WholeFrame(SolidTexture(8, 8, kWhite)));
+            n.GetSprite()->SetColor({1, 0, 0, 1});
+            graphic = n.GetSprite();
             break;
         case GreyTarget::ColourRect:
-            n.AddSprite().color = {1, 0, 0, 1};
-            grey = &n.GetSprite()->grey;
+            n.AddSprite().SetColor({1, 0, 0, 1});
+            graphic = n.GetSprite();
             break;
         case GreyTarget::FilledImage:
-            n.AddFilledImage().frame.texture = SolidTexture(8, 8, kRed);
-            n.GetFilledImage()->fillAmount = 0.5f;
-            grey = &n.GetFilledImage()->grey;
+            n.AddFilledImage().SetFrame(WholeFrame(SolidTexture(8, 8, kRed)));
+            n.GetFilledImage()->SetFillAmount(0.5f);
+            graphic = n.GetFilledImage();
             break;
     }
-    *grey = true;
+    graphic->SetGrey(true);
     for (int frame = 0; frame < kFramesPerCheck; ++frame) {
         scene.Draw();
         SCOPED_TRACE("frame " + std::to_string(frame));
         EXPECT_TRUE(ColorNear(scene.Pixel(130, 240), kRedGrey));
     }
-    *grey = false;
+    graphic->SetGrey(false);
     scene.Draw();
     EXPECT_TRUE(ColorNear(scene.Pixel(130, 240), kRed));
 }
@@ -235,9 +234,9 @@ TEST(GreyScale, GreyTextHasNoColourLeft) {
     RenderScene scene;
     Node& label = scene.ui.AddChild("Label");
     Text& text = label.AddText();
-    text.text = "<color=#00FF00>Cash</color> out";
-    text.color = {1, 0, 0, 1};
-    text.fontSize = 120;
+    text.SetString("<color=#00FF00>Cash</color> out");
+    text.SetColor({1, 0, 0, 1});
+    text.SetFontSize(120);
     auto colourful = [&] {
         int count = 0, inked = 0;
         for (int y = 200; y < 280; ++y) {
@@ -252,7 +251,7 @@ TEST(GreyScale, GreyTextHasNoColourLeft) {
     scene.Draw();
     auto [before, inkedBefore] = colourful();
     EXPECT_GT(before, 100);
-    text.grey = true;
+    text.SetGrey(true);
     scene.Draw();
     auto [after, inkedAfter] = colourful();
     EXPECT_EQ(after, 0);

@@ -42,9 +42,9 @@ TEST_P(WorldSpritePlacement, RedSpriteCoversExpectedPixels) {
     tile.SetPosition(c.position);
     tile.SetScale({c.scale, c.scale, 1});
     Sprite& sprite = tile.AddSprite();
-    sprite.frame.texture = SolidTexture(10, 10, kRed);
-    sprite.frame.pixelsPerUnit = 10;  // one world unit
-    sprite.frame.pivot = c.pivot;
+    SpriteFrame red = WholeFrame(SolidTexture(10, 10, kRed), 10);  // one world unit
+    red.pivot = c.pivot;
+    sprite.SetFrame(red);
     const SDL_Rect& r = c.expected;
     for (int frame = 0; frame < kFramesPerCheck; ++frame) {
         scene.Draw();
@@ -72,8 +72,7 @@ TEST(SceneRenderer, QuarterTurnStandsAWideSpriteUp) {
     Node& bar = scene.world.AddChild("Bar");
     bar.SetRotation({bar.Rotation().x, bar.Rotation().y, 90});
     Sprite& sprite = bar.AddSprite();
-    sprite.frame.texture = SolidTexture(20, 10, kRed);
-    sprite.frame.pixelsPerUnit = 10;  // 2 x 1 units, 96 x 48 pixels
+    sprite.SetFrame(WholeFrame(SolidTexture(20, 10, kRed), 10));  // 2 x 1 units, 96 x 48 pixels
     for (int frame = 0; frame < kFramesPerCheck; ++frame) {
         scene.Draw();
         EXPECT_TRUE(ColorNear(scene.Pixel(135, 240 - 40), kRed));
@@ -102,7 +101,7 @@ TEST_P(UIOpacity, CanvasGroupsAndColourAlphaMultiply) {
     panel.AddCanvasGroup().SetAlpha(c.outerGroup);
     Node& icon = scene.UISprite(panel, "Icon", SolidTexture(8, 8, kWhite), {200, 200});
     icon.AddCanvasGroup().SetAlpha(c.innerGroup);
-    icon.GetSprite()->color = {0, 0, 1, c.colorAlpha};
+    icon.GetSprite()->SetColor({0, 0, 1, c.colorAlpha});
     // Over the background the blue channel blends from 40 towards 255.
     for (int frame = 0; frame < kFramesPerCheck; ++frame) {
         scene.Draw();
@@ -144,8 +143,8 @@ TEST_P(Mirroring, QuartersLandWhereTheFlipsPutThem) {
     Node& n = scene.UISprite(scene.ui, "Quarters", quarters, {400, 400});
     n.SetScale(c.scale);
     n.SetRotation(c.rotation);
-    n.GetSprite()->flipX = c.flipX;
-    n.GetSprite()->flipY = c.flipY;
+    n.GetSprite()->SetFlipX(c.flipX);
+    n.GetSprite()->SetFlipY(c.flipY);
     // The rect spans 85..185 x 190..290 on screen.
     for (int frame = 0; frame < kFramesPerCheck; ++frame) {
         scene.Draw();
@@ -186,10 +185,10 @@ TEST_P(Fills, OnlyTheFilledPartIsDrawn) {
     Node& bar = scene.ui.AddChild("Fill");
     bar.SetSize({400, 400});
     FilledImage& image = bar.AddFilledImage();
-    image.frame.texture = SolidTexture(10, 10, kWhite);
-    image.method = c.method;
-    image.fillAmount = c.amount;
-    image.clockwise = c.clockwise;
+    image.SetFrame(WholeFrame(SolidTexture(10, 10, kWhite)));
+    image.SetMethod(c.method);
+    image.SetFillAmount(c.amount);
+    image.SetClockwise(c.clockwise);
     for (int frame = 0; frame < kFramesPerCheck; ++frame) {
         scene.Draw();
         SCOPED_TRACE("frame " + std::to_string(frame));
@@ -248,8 +247,7 @@ TEST(SceneRenderer, UIDrawsOverTheWorldAndInactiveSubtreesAreSkipped) {
     RenderScene scene;
     Node& tile = scene.world.AddChild("Tile");
     Sprite& sprite = tile.AddSprite();
-    sprite.frame.texture = SolidTexture(10, 10, kRed);
-    sprite.frame.pixelsPerUnit = 10;
+    sprite.SetFrame(WholeFrame(SolidTexture(10, 10, kRed), 10));
     scene.UISprite(scene.ui, "Cover", SolidTexture(4, 4, kGreen), {40, 40});
     Node& hidden = scene.ui.AddChild("Hidden");
     scene.UISprite(hidden, "Icon", SolidTexture(4, 4, kBlue), {200, 200}, {0, 60});
@@ -266,7 +264,7 @@ TEST(SceneRenderer, PlainColourRectWithoutTexture) {
     RenderScene scene;
     Node& dim = scene.ui.AddChild("Dim");
     dim.SetSize({200, 200});
-    dim.AddSprite().color = {1, 1, 0, 1};
+    dim.AddSprite().SetColor({1, 1, 0, 1});
     scene.Draw();
     EXPECT_TRUE(ColorNear(scene.Pixel(135, 240), kYellow));
     EXPECT_TRUE(ColorNear(scene.Pixel(135, 240 - 30), kBackground));
@@ -279,11 +277,10 @@ TEST_P(SizeTween, ChangingSizeKeepsNoFaceAndSettledSizeGetsOne) {
     RenderScene scene;
     Node& tile = scene.world.AddChild("Tile");
     Sprite& sprite = tile.AddSprite();
-    sprite.frame.texture = SolidTexture(16, 16, kWhite);
-    sprite.frame.pixelsPerUnit = 16;
+    sprite.SetFrame(WholeFrame(SolidTexture(16, 16, kWhite), 16));
     SDL_Color expected = kWhite;
     if (tinted) {
-        sprite.color = {1, 0, 0, 1};
+        sprite.SetColor({1, 0, 0, 1});
         expected = kRed;
     }
     for (int frame = 0; frame < 10; ++frame) {
@@ -323,10 +320,9 @@ TEST(SceneRenderer, OnlyAPictureThatDiffersFromItsSourceKeepsAFace) {
         Node& tile = scene.world.AddChild("Tile");
         Sprite& sprite = tile.AddSprite();
         // Left half red, right half green, 48 pixels: one world unit.
-        sprite.frame.texture = MakeTexture(48, 48, [](int x, int) { return x < 24 ? kRed : kGreen; });
-        sprite.frame.pixelsPerUnit = 48;
-        sprite.flipX = c.flipped;
-        sprite.color = c.color;
+        sprite.SetFrame(WholeFrame(MakeTexture(48, 48, [](int x, int) { return x < 24 ? kRed : kGreen; }), 48));
+        sprite.SetFlipX(c.flipped);
+        sprite.SetColor(c.color);
         for (int frame = 0; frame < 3; ++frame) scene.Draw();
         EXPECT_EQ(scene.renderer.Stats().faces, c.faces);
         EXPECT_TRUE(ColorNear(scene.Pixel(135 - 20, 240), c.left, 4));
@@ -344,9 +340,8 @@ TEST(SceneRenderer, PicturesInManyColoursShareAFace) {
         Node& spark = scene.world.AddChild("Spark" + std::to_string(i));
         spark.SetPosition({static_cast<float>(i - 1) * 1.5f, 0, 0});
         Sprite& sprite = spark.AddSprite();
-        sprite.frame.texture = white;
-        sprite.frame.pixelsPerUnit = 96;  // drawn at half its size: one unit is 48 pixels
-        sprite.color = colours[i];
+        sprite.SetFrame(WholeFrame(white, 96));  // drawn at half its size: one unit is 48 pixels
+        sprite.SetColor(colours[i]);
     }
     for (int frame = 0; frame < 3; ++frame) scene.Draw();
     EXPECT_EQ(scene.renderer.Stats().faces, 1u);
@@ -364,11 +359,10 @@ TEST(SceneRenderer, AFadingScaledPictureKeepsOneFace) {
     Node& tile = scene.world.AddChild("Tile");
     tile.SetScale({1.5f, 1.5f, 1});
     Sprite& sprite = tile.AddSprite();
-    sprite.frame.texture = SolidTexture(16, 16, kWhite);
-    sprite.frame.pixelsPerUnit = 16;
+    sprite.SetFrame(WholeFrame(SolidTexture(16, 16, kWhite), 16));
     for (int frame = 0; frame < 10; ++frame) {
         float a = 1.f - 0.08f * static_cast<float>(frame);
-        sprite.color = {1, 1, 1, a};
+        sprite.SetColor({1, 1, 1, a});
         scene.Draw();
         auto mix = [&](int bg) { return static_cast<Uint8>(std::lround(255 * a + bg * (1 - a))); };
         EXPECT_TRUE(ColorNear(scene.Pixel(135, 240), {mix(20), mix(30), mix(40), 255})) << "frame " << frame;
@@ -394,9 +388,9 @@ TEST(SceneRenderer, ATextPassingThroughSizesDrawsItsRasterScaledUntilASizeHolds)
     auto number = [](RenderScene& scene) -> Node& {
         Node& n = scene.ui.AddChild("Number");
         Text& text = n.AddText();
-        text.text = "64";
-        text.fontSize = 120;  // 30 pixels
-        text.outline = 8;     // 2 pixels
+        text.SetString("64");
+        text.SetFontSize(120);  // 30 pixels
+        text.SetOutline(8);     // 2 pixels
         return n;
     };
     RenderScene scene;
@@ -435,8 +429,8 @@ TEST(SceneRenderer, TextsSharingAPassingSizeInOneFrameGetNoRasterOfIt) {
         Node& n = scene.ui.AddChild("Number");
         n.SetPosition({-300.f + 300.f * static_cast<float>(i), 0, 0});
         Text& text = n.AddText();
-        text.text = "8";
-        text.fontSize = 120;
+        text.SetString("8");
+        text.SetFontSize(120);
         numbers.push_back(&n);
     }
     scene.Draw();
@@ -456,10 +450,10 @@ TEST(SceneRenderer, CachesReleaseWhatIsNoLongerDrawn) {
     Node& label = scene.ui.AddChild("Label");
     Text& text = label.AddText();
     Node& tile = scene.world.AddChild("Tile");
-    tile.AddSprite().frame.texture = SolidTexture(16, 16, kRed);
+    tile.AddSprite().SetFrame(WholeFrame(SolidTexture(16, 16, kRed)));
     size_t most = 0;
     for (int frame = 0; frame < 400; ++frame) {
-        text.text = std::to_string(frame);
+        text.SetString(std::to_string(frame));
         scene.Draw();
         most = std::max(most, scene.renderer.Stats().texts);
     }

@@ -27,13 +27,13 @@ TEST(SceneTemplate, ReadsBordersGreyTouchesAndScrollViews) {
              "children": [{"name": "Content"}]},
             {"name": "Plain", "sprite": {}, "scroll": {}}]})");
     const Sprite& sprite = *panel->GetSprite();
-    EXPECT_EQ(sprite.border, (SliceBorder{48, 40, 32, 24}));
-    EXPECT_TRUE(sprite.grey);
+    EXPECT_EQ(sprite.Border(), (SliceBorder{48, 40, 32, 24}));
+    EXPECT_TRUE(sprite.Grey());
     EXPECT_TRUE(sprite.hasGreyEffect);
     EXPECT_TRUE(sprite.raycastTarget);
 
     const Text& label = *panel->Find("Label")->GetText();
-    EXPECT_FALSE(label.grey);
+    EXPECT_FALSE(label.Grey());
     EXPECT_TRUE(label.hasGreyEffect);
     EXPECT_FALSE(label.raycastTarget);
     const FilledImage& bar = *panel->Find("Bar")->GetFilledImage();
@@ -46,7 +46,7 @@ TEST(SceneTemplate, ReadsBordersGreyTouchesAndScrollViews) {
     EXPECT_FALSE(list->vertical);
 
     Node& plain = *panel->Find("Plain");
-    EXPECT_TRUE(plain.GetSprite()->border.IsZero());
+    EXPECT_TRUE(plain.GetSprite()->Border().IsZero());
     EXPECT_FALSE(plain.GetSprite()->hasGreyEffect);
     EXPECT_TRUE(plain.GetScrollView()->vertical);
     EXPECT_FALSE(plain.GetScrollView()->horizontal);

@@ -32,15 +32,13 @@ TEST(SdlDrawTarget, DrawsTheSceneWhereTheCanvasDoes) {
         Node& tile = s.world.AddChild("Tile");
         tile.SetPosition({1, 1, 0});
         Sprite& sprite = tile.AddSprite();
-        sprite.frame.texture = SolidTexture(10, 10, kRed);
-        sprite.frame.pixelsPerUnit = 10;
+        sprite.SetFrame(WholeFrame(SolidTexture(10, 10, kRed), 10));
         Node& turned = s.world.AddChild("Turned");
         turned.SetPosition({-1, -1, 0});
         turned.SetRotation({turned.Rotation().x, turned.Rotation().y, 30});
         Sprite& green = turned.AddSprite();
-        green.frame.texture = SolidTexture(10, 10, kGreen);
-        green.frame.pixelsPerUnit = 10;
-        green.color.a = 0.5f;
+        green.SetFrame(WholeFrame(SolidTexture(10, 10, kGreen), 10));
+        green.SetColor({1, 1, 1, 0.5f});
         s.UISprite(s.ui, "Panel", SolidTexture(4, 4, {0, 0, 255, 128}), {400, 200}, {0, -600});
     };
     build(canvas);

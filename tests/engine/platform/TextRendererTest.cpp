@@ -220,10 +220,10 @@ TEST_P(TextColours, SpansAndOutlinesPaintRedOnlyWhenAsked) {
     RenderScene scene;
     Node& label = scene.ui.AddChild("Label");
     Text& text = label.AddText();
-    text.text = c.text;
-    text.fontSize = 120;  // 30 screen pixels
-    text.outline = c.outline;
-    text.outlineColor = {1, 0, 0, 1};
+    text.SetString(c.text);
+    text.SetFontSize(120);  // 30 screen pixels
+    text.SetOutline(c.outline);
+    text.SetOutlineColor({1, 0, 0, 1});
     scene.Draw();
     Ink ink = InkAround(scene, kWholeScreen);
     EXPECT_GT(ink.count, 100);
@@ -261,9 +261,9 @@ TEST_P(TextAlignment, AlignsAroundTheNodePosition) {
     Node& label = scene.ui.AddChild("Label");
     label.SetPosition({0, 200, 0});  // screen y 190
     Text& text = label.AddText();
-    text.text = "Level 12";
-    text.fontSize = 100;
-    text.align = GetParam().align;
+    text.SetString("Level 12");
+    text.SetFontSize(100);
+    text.SetAlign(GetParam().align);
     scene.Draw();
     Ink ink = InkAround(scene, kWholeScreen);
     ASSERT_GT(ink.count, 50);
@@ -295,9 +295,9 @@ TEST_P(TextAlignment, AlignsInsideTheNodeRectangle) {
     label.SetSize({400, 200});
     label.SetPivot({0, 0});
     Text& text = label.AddText();
-    text.text = "Wallet";
-    text.fontSize = 80;
-    text.align = GetParam().align;
+    text.SetString("Wallet");
+    text.SetFontSize(80);
+    text.SetAlign(GetParam().align);
     scene.Draw();
     Ink ink = InkAround(scene, kWholeScreen);
     ASSERT_GT(ink.count, 50);
@@ -321,8 +321,8 @@ TEST(SceneText, WorldTextScalesWithTheCameraAndNode) {
     tile.SetPosition({-1, 2, 0});  // screen (87, 144)
     Node& number = tile.AddChild("Text");
     number.SetScale({0.1f, 0.1f, 1});
-    number.AddText().text = "64";
-    number.GetText()->fontSize = 10;  // one world unit: 48 screen pixels
+    number.AddText().SetString("64");
+    number.GetText()->SetFontSize(10);  // one world unit: 48 screen pixels
     scene.Draw();
     Ink big = InkAround(scene, kWholeScreen);
     EXPECT_NEAR((big.minX + big.maxX) / 2.0, 87, 3);

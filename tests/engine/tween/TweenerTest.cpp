@@ -54,11 +54,11 @@ TEST_F(TweenerTest, DefaultEaseIsOutQuadAndRelativeGoesByTheGivenChange) {
 }
 
 TEST_F(TweenerTest, EachPropertyLandsExactlyOnItsEnd) {
-    node.AddSprite().color = {1, 1, 1, 1};
+    node.AddSprite().SetColor({1, 1, 1, 1});
     node.AddCanvasGroup().SetAlpha(0);
-    node.AddFilledImage().fillAmount = 0;
+    node.AddFilledImage().SetFillAmount(0);
     Node& label = root.AddChild("Label");
-    label.AddText().color = {0, 0, 0, 1};
+    label.AddText().SetColor({0, 0, 0, 1});
     node.SetPosition({3, 0, 0});
     tweener.MoveY(node, 0.3f, 0.37).SetEase(Ease::OutBounce);
     tweener.RotateZ(node, -1070.f, 0.37).SetEase(Ease::OutQuint);
@@ -72,9 +72,9 @@ TEST_F(TweenerTest, EachPropertyLandsExactlyOnItsEnd) {
     EXPECT_EQ(node.Rotation().z, -1070.f);  // the whole sweep, not the short way round
     EXPECT_EQ(label.Rotation(), Vec3(0, 90, 0));
     EXPECT_EQ(node.GetCanvasGroup()->Alpha(), 1.f);
-    EXPECT_EQ(node.GetSprite()->color, (Rgba{1, 1, 1, 0.1f}));
-    EXPECT_EQ(node.GetFilledImage()->fillAmount, 0.7f);
-    EXPECT_EQ(label.GetText()->color, (Rgba{0.2f, 0.4f, 0.6f, 0.8f}));
+    EXPECT_EQ(node.GetSprite()->Color(), (Rgba{1, 1, 1, 0.1f}));
+    EXPECT_EQ(node.GetFilledImage()->FillAmount(), 0.7f);
+    EXPECT_EQ(label.GetText()->Color(), (Rgba{0.2f, 0.4f, 0.6f, 0.8f}));
     EXPECT_EQ(tweener.ActiveCount(), 0u);
 }
 

@@ -78,7 +78,7 @@ TEST_F(BoardOperationsTest, MaxValueShowsTheTopTileShakesBurstsAndEmptiesTheCell
     const Vec3 centre = stage.GetNodePosition(2, 3);
 
     auto burst = stage.MergeNodeOnMaxValue(11, centre, {2, 3}, 200, 1000, 7);
-    EXPECT_EQ(node->Root().Find("Text")->GetText()->text, "2048");
+    EXPECT_EQ(node->Root().Find("Text")->GetText()->String(), "2048");
     EXPECT_EQ(stage.GetValue(Crood{2, 3}), 11);
 
     bool turned = false;
@@ -153,7 +153,7 @@ TEST_F(BoardOperationsTest, FallMovesTheRecordWithItsTileAndRentPlacesANewOne) {
     EXPECT_EQ(w->Nodes().GetNodeData(0, 1).NodeState, ENodeState::EPPBall);
     EXPECT_EQ(w->Nodes().GetNodeData(0, 1).P, 4);
     EXPECT_FALSE(fresh->Root().Find("Text")->ActiveSelf());
-    EXPECT_EQ(fresh->Root().Find("Bkg")->GetSprite()->frame.name, "pp");
+    EXPECT_EQ(fresh->Root().Find("Bkg")->GetSprite()->Frame().name, "pp");
 }
 
 TEST_F(BoardOperationsTest, ShuffleRebuildsTheRecordsFromTheTilesAndTheKindsTravelWithThem) {
@@ -211,7 +211,7 @@ TEST_F(BoardOperationsTest, DoubleRaisesTheRecordsFirstAndTheNumbersHalfWay) {
     EXPECT_EQ(node->P(), before);
     w->RunFor(200);
     EXPECT_EQ(node->P(), before + 1);
-    EXPECT_EQ(node->Root().Find("Text")->GetText()->text, std::to_string(1 << (before + 1)));
+    EXPECT_EQ(node->Root().Find("Text")->GetText()->String(), std::to_string(1 << (before + 1)));
 }
 
 TEST_F(BoardOperationsTest, SelectAndHintReachOnlyCellsWithTiles) {

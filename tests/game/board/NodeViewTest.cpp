@@ -18,7 +18,7 @@ protected:
         BoardFixture::TearDown();
     }
     Node& Text() const { return *root->Find("Text"); }
-    const SpriteFrame& Block() const { return root->Find("Bkg")->GetSprite()->frame; }
+    const SpriteFrame& Block() const { return root->Find("Bkg")->GetSprite()->Frame(); }
 
     Node* root = nullptr;
     std::unique_ptr<NodeView> view;
@@ -32,7 +32,7 @@ TEST_F(NodeViewTest, ShowPicksTheBlockSpriteAndNumberOfTheValue) {
     EXPECT_EQ(view->X, 3);
     EXPECT_EQ(view->Y, 4);
     EXPECT_EQ(Block().name, "5");
-    EXPECT_EQ(Text().GetText()->text, "32");
+    EXPECT_EQ(Text().GetText()->String(), "32");
     EXPECT_TRUE(Text().ActiveSelf());
     EXPECT_FALSE(root->Find("PPCorner")->ActiveSelf());
 }
@@ -64,8 +64,8 @@ TEST_F(NodeViewTest, FontSizeFollowsTheTextLength) {
                                                     {"131072", 54}};
     for (auto [text, size] : cases) {
         view->SetText(text);
-        EXPECT_EQ(Text().GetText()->text, text);
-        EXPECT_FLOAT_EQ(Text().GetText()->fontSize, size) << text;
+        EXPECT_EQ(Text().GetText()->String(), text);
+        EXPECT_FLOAT_EQ(Text().GetText()->FontSize(), size) << text;
     }
 }
 

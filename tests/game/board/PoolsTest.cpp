@@ -130,11 +130,11 @@ TEST_F(PoolsTest, LinesAreLaidBetweenTheTwoPointsWithTheirLengthAndTurn) {
         auto active = ActiveLines();
         ASSERT_EQ(active.size(), 1u);
         Node& line = *active[0];
-        EXPECT_FLOAT_EQ(line.GetSprite()->size.x, c.length);
-        EXPECT_FLOAT_EQ(line.GetSprite()->size.y, 0.4f);  // the template's height stays
+        EXPECT_FLOAT_EQ(line.GetSprite()->Size().x, c.length);
+        EXPECT_FLOAT_EQ(line.GetSprite()->Size().y, 0.4f);  // the template's height stays
         EXPECT_NEAR(line.Rotation().z, c.angle, 1e-4);
         EXPECT_EQ(line.Position(), Lerp(c.start, c.end, 0.5f));
-        EXPECT_EQ(line.GetSprite()->color, (Rgba::FromBytes(255, 255, 255, 0xE6)));
+        EXPECT_EQ(line.GetSprite()->Color(), (Rgba::FromBytes(255, 255, 255, 0xE6)));
         lines.ReturnLine(c.start, c.end);
         EXPECT_TRUE(ActiveLines().empty());
     }

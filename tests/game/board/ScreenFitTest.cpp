@@ -91,12 +91,12 @@ TEST_F(ScreenFitTest, BackdropHasOneTilePerCellEveryOtherShownWithMirroredCorner
     for (Corner corner : {Corner{"0_0", false, false}, Corner{"4_0", true, false}, Corner{"0_6", false, true},
                           Corner{"4_6", true, true}}) {
         const Sprite& sprite = *outline.Find(corner.name)->GetSprite();
-        EXPECT_EQ(sprite.frame.name, "board_tile_corner") << corner.name;
-        EXPECT_EQ(sprite.flipX, corner.flipX) << corner.name;
-        EXPECT_EQ(sprite.flipY, corner.flipY) << corner.name;
+        EXPECT_EQ(sprite.Frame().name, "board_tile_corner") << corner.name;
+        EXPECT_EQ(sprite.FlipX(), corner.flipX) << corner.name;
+        EXPECT_EQ(sprite.FlipY(), corner.flipY) << corner.name;
     }
-    EXPECT_EQ(outline.Find("2_0")->GetSprite()->frame.name, "board_tile");
-    EXPECT_EQ(outline.Find("1_1")->GetSprite()->frame.name, "board_tile");
+    EXPECT_EQ(outline.Find("2_0")->GetSprite()->Frame().name, "board_tile");
+    EXPECT_EQ(outline.Find("1_1")->GetSprite()->Frame().name, "board_tile");
 }
 
 TEST_F(ScreenFitTest, OutlineIsTheArtNineSlicedToTheViewBox) {
@@ -104,15 +104,15 @@ TEST_F(ScreenFitTest, OutlineIsTheArtNineSlicedToTheViewBox) {
     Node& root = w->Resolution().Outline()->Root();
     const Sprite& outline = *root.Find("Outline")->GetSprite();
     const Sprite& art = *root.Find("OutlineArt")->GetSprite();
-    ExpectNear(outline.size, {9.f, 12.6f});
-    ASSERT_TRUE(outline.frame);
+    ExpectNear(outline.Size(), {9.f, 12.6f});
+    ASSERT_TRUE(outline.Frame());
     // The art itself, not a copy made at some fixed density: the renderer bakes it at the window's.
-    EXPECT_EQ(outline.frame.texture, art.frame.texture);
-    EXPECT_EQ(outline.frame.rect, art.frame.rect);
+    EXPECT_EQ(outline.Frame().texture, art.Frame().texture);
+    EXPECT_EQ(outline.Frame().rect, art.Frame().rect);
     const int b = BoardBg::kOutlineBorderPixels;
-    EXPECT_EQ(outline.border, (SliceBorder{b, b, b, b}));
+    EXPECT_EQ(outline.Border(), (SliceBorder{b, b, b, b}));
     // The corners keep the width of the corner tiles' rounding.
-    EXPECT_FLOAT_EQ(b / outline.frame.pixelsPerUnit, BoardBg::kOutlineBorderUnits);
+    EXPECT_FLOAT_EQ(b / outline.Frame().pixelsPerUnit, BoardBg::kOutlineBorderUnits);
 }
 
 TEST_F(ScreenFitTest, BackgroundCoversTheCameraAndCrossFadesToTheNextTheme) {
@@ -120,7 +120,7 @@ TEST_F(ScreenFitTest, BackgroundCoversTheCameraAndCrossFadesToTheNextTheme) {
     ResolutionController& resolution = w->Resolution();
     Node* first = resolution.CurrentBackground();
     ASSERT_NE(first, nullptr);
-    EXPECT_EQ(first->GetSprite()->frame.name, "bg1");
+    EXPECT_EQ(first->GetSprite()->Frame().name, "bg1");
     EXPECT_TRUE(first->ActiveSelf());
     // 192 pixels at 100 per unit fill the camera's 17.2 units of height.
     EXPECT_NEAR(first->Scale().x, 17.2f / 1.92f, 1e-4);
@@ -133,22 +133,22 @@ TEST_F(ScreenFitTest, BackgroundCoversTheCameraAndCrossFadesToTheNextTheme) {
     EXPECT_EQ(resolution.CurrentBackground(), first);
     Node* second = resolution.BackgroundRoot()->Child(1);
     EXPECT_TRUE(second->ActiveSelf());
-    EXPECT_GT(second->GetSprite()->color.a, 0.f);
-    EXPECT_LT(second->GetSprite()->color.a, 1.f);
-    EXPECT_LT(first->GetSprite()->color.a, 1.f);
+    EXPECT_GT(second->GetSprite()->Color().a, 0.f);
+    EXPECT_LT(second->GetSprite()->Color().a, 1.f);
+    EXPECT_LT(first->GetSprite()->Color().a, 1.f);
 
     w->RunFor(600);
     EXPECT_EQ(resolution.CurrentBackground(), second);
-    EXPECT_EQ(second->GetSprite()->frame.name, "bg2");
-    EXPECT_FLOAT_EQ(second->GetSprite()->color.a, 1.f);
+    EXPECT_EQ(second->GetSprite()->Frame().name, "bg2");
+    EXPECT_FLOAT_EQ(second->GetSprite()->Color().a, 1.f);
     EXPECT_FALSE(first->ActiveSelf());
-    EXPECT_FALSE(first->GetSprite()->frame);
+    EXPECT_FALSE(first->GetSprite()->Frame());
     EXPECT_FALSE(w->loader.IsCached("Dynamic/bg1"));
     EXPECT_TRUE(w->loader.IsCached("Dynamic/bg2"));
 
     resolution.SetTheme(1, false);
     EXPECT_EQ(resolution.CurrentBackground(), second);
-    EXPECT_EQ(second->GetSprite()->frame.name, "bg1");
+    EXPECT_EQ(second->GetSprite()->Frame().name, "bg1");
     EXPECT_FALSE(w->loader.IsCached("Dynamic/bg2"));
 }
 
@@ -158,12 +158,12 @@ TEST_F(ScreenFitTest, AThemeWithoutAPictureKeepsTheCurrentOne) {
     w->Resolution().SetTheme(5, true);
     EXPECT_TRUE(capture.ContainsError("Dynamic/bg5"));
     w->RunFor(1100);
-    EXPECT_EQ(w->Resolution().CurrentBackground()->GetSprite()->frame.name, "bg1");
+    EXPECT_EQ(w->Resolution().CurrentBackground()->GetSprite()->Frame().name, "bg1");
     EXPECT_TRUE(w->loader.IsCached("Dynamic/bg1"));
 }
 
 TEST_F(ScreenFitTest, StartsOnTheStoredTheme) {
     w->global.themeId = 2;
     w->StartBoard(Cells(NoMoveValues()));
-    EXPECT_EQ(w->Resolution().CurrentBackground()->GetSprite()->frame.name, "bg2");
+    EXPECT_EQ(w->Resolution().CurrentBackground()->GetSprite()->Frame().name, "bg2");
 }

@@ -69,8 +69,8 @@ TEST(IphoneTask, ProgressStopsAtTheTarget) {
     for (Case c : {Case{0, 3, "0/3", 0.f}, Case{2, 3, "2/3", 2.f / 3}, Case{3, 3, "3/3", 1.f}, Case{4, 3, "3/3", 1.f},
                    Case{19, 7, "7/7", 1.f}, Case{-1, 3, "0/3", 0.f}}) {
         item.SetData("TaskiP1", 2, c.progress, c.target);
-        EXPECT_EQ(item.Progress().text, c.shown) << c.progress << "/" << c.target;
-        EXPECT_FLOAT_EQ(node.Find("Bar/Fill")->GetFilledImage()->fillAmount, c.fill) << c.progress;
+        EXPECT_EQ(item.Progress().String(), c.shown) << c.progress << "/" << c.target;
+        EXPECT_FLOAT_EQ(node.Find("Bar/Fill")->GetFilledImage()->FillAmount(), c.fill) << c.progress;
     }
 }
 

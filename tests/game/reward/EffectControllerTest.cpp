@@ -68,7 +68,7 @@ TEST(Effects, TwoMergesInOneBurstUseTwoInstancesInTheMergedColourAndBothGoBack) 
     for (Node* effect : playing) {
         Node* particle = effect->FindDeep("Particle");
         ASSERT_NE(particle, nullptr);
-        EXPECT_FLOAT_EQ(particle->GetSprite()->color.g, 0.8f);
+        EXPECT_FLOAT_EQ(particle->GetSprite()->Color().g, 0.8f);
     }
     e.RunFor(1.0);
     EXPECT_TRUE(Effects::Playing(holder).empty());

@@ -56,14 +56,14 @@ TEST(RewardAnimation, CoinsScatterRoundTheStartAndLandOnTheTarget) {
     });
     for (auto& c : f.controller.Coins()) {
         EXPECT_TRUE(Near(c->GetNode()->Position().XY(), f.Canvas(start))) << "every coin starts at the start";
-        EXPECT_EQ(c->Icon()->GetSprite()->color.a, 0.f) << "and fades in from transparent";
+        EXPECT_EQ(c->Icon()->GetSprite()->Color().a, 0.f) << "and fades in from transparent";
     }
     f.RunFor(0.3);
     f.Frame();
     for (auto& c : f.controller.Coins()) {
         Vec2 d = c->GetNode()->Position().XY() - f.Canvas(start);
         EXPECT_LE(d.Length(), RewardAnimationController::kScatterRadius + 0.01f);
-        EXPECT_EQ(c->Icon()->GetSprite()->color.a, 1.f);
+        EXPECT_EQ(c->Icon()->GetSprite()->Color().a, 1.f);
     }
     f.RunFor(kWholeFlight);
     ASSERT_FALSE(landed.empty());
@@ -93,7 +93,7 @@ TEST(RewardAnimation, EachKindShowsItsOwnCoinWithOrWithoutAStart) {
         c.play(f.controller);
         EffCoinPrefab& coin = *f.controller.Coins().front();
         ASSERT_EQ(coin.sprites.size(), 4u);
-        EXPECT_EQ(coin.Icon()->GetSprite()->frame.texture, coin.sprites[static_cast<size_t>(c.sprite)].texture);
+        EXPECT_EQ(coin.Icon()->GetSprite()->Frame().texture, coin.sprites[static_cast<size_t>(c.sprite)].texture);
         f.RunFor(kWholeFlight);
     }
     EXPECT_EQ(f.controller.Coins().size(), 1u) << "one coin at a time, reused every time";

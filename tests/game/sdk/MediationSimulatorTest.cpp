@@ -11,7 +11,7 @@ namespace {
 using test::SdkWorld;
 using test::TestAds;
 
-std::string TextOf(Node* node) { return node && node->GetText() ? node->GetText()->text : "<none>"; }
+std::string TextOf(Node* node) { return node && node->GetText() ? node->GetText()->String() : "<none>"; }
 
 TEST(MediationSimulator, AdvertCoversTheCanvasAboveTheGameWithACountdown) {
     SdkWorld w(TestAds(1.0, 1.0, 5.0), false);
@@ -30,8 +30,9 @@ TEST(MediationSimulator, AdvertCoversTheCanvasAboveTheGameWithACountdown) {
     EXPECT_EQ(backdrop->Size().x, 1080);
     EXPECT_EQ(backdrop->Size().y, 2340);
     ASSERT_NE(backdrop->GetSprite(), nullptr);
-    EXPECT_GT(backdrop->GetSprite()->color.a, 0.8f);
-    EXPECT_LT(backdrop->GetSprite()->color.r + backdrop->GetSprite()->color.g + backdrop->GetSprite()->color.b, 0.3f);
+    const Rgba& shade = backdrop->GetSprite()->Color();
+    EXPECT_GT(shade.a, 0.8f);
+    EXPECT_LT(shade.r + shade.g + shade.b, 0.3f);
     EXPECT_EQ(TextOf(view->Find("Card/Title")), "Test advert");
     EXPECT_EQ(TextOf(view->Find("Card/Kind")), "Rewarded video");
     EXPECT_EQ(TextOf(view->Find("Card/Countdown")), "5");

@@ -28,26 +28,28 @@ TEST(CompExTest, SetRiceTextWritesOneSpritePerCharacter) {
         {"", "f", ""},
     };
     for (const RiceCase& c : cases) {
-        Text text;
-        text.text = "old";
+        Node node;
+        Text& text = node.AddText();
+        text.SetString("old");
         CompEx::SetRiceText(text, c.info, c.font);
-        EXPECT_EQ(text.text, c.expected) << c.info;
+        EXPECT_EQ(text.String(), c.expected) << c.info;
     }
 }
 
 TEST(CompExTest, SetAlphaKeepsTheColour) {
-    Sprite sprite;
-    sprite.color = {0.2f, 0.4f, 0.6f, 1};
+    Node spriteNode, imageNode, textNode;
+    Sprite& sprite = spriteNode.AddSprite();
+    sprite.SetColor({0.2f, 0.4f, 0.6f, 1});
     CompEx::SetAlpha(sprite, 0.25f);
-    EXPECT_EQ(sprite.color, (Rgba{0.2f, 0.4f, 0.6f, 0.25f}));
-    FilledImage image;
-    image.color = {1, 0, 0, 0};
+    EXPECT_EQ(sprite.Color(), (Rgba{0.2f, 0.4f, 0.6f, 0.25f}));
+    FilledImage& image = imageNode.AddFilledImage();
+    image.SetColor({1, 0, 0, 0});
     CompEx::SetAlpha(image, 1);
-    EXPECT_EQ(image.color, (Rgba{1, 0, 0, 1}));
-    Text text;
-    text.color = {0, 1, 0, 1};
+    EXPECT_EQ(image.Color(), (Rgba{1, 0, 0, 1}));
+    Text& text = textNode.AddText();
+    text.SetColor({0, 1, 0, 1});
     CompEx::SetAlpha(text, 0);
-    EXPECT_EQ(text.color, (Rgba{0, 1, 0, 0}));
+    EXPECT_EQ(text.Color(), (Rgba{0, 1, 0, 0}));
 }
 
 // A panel with a button at the centre of a 540 x 960 screen.
@@ -68,7 +70,7 @@ struct PanelFixture : ::testing::Test {
         button->SetSize({200, 100});
         button->AddSprite();
         button->AddButton().AddListener([this] { ++clicks; });
-        button->AddChild("Label").AddText().text = "Go";
+        button->AddChild("Label").AddText().SetString("Go");
     }
     void Click() {
         Vec2 p = camera.CanvasToScreenPoint({0, 0, 0}).XY();
@@ -81,17 +83,17 @@ TEST_F(PanelFixture, ADisabledButtonIsGreyTakesNoTouchesAndDoesNotClick) {
     CompEx::SetEnable(*button, false);
     const Sprite& image = *button->GetSprite();
     EXPECT_TRUE(image.hasGreyEffect);
-    EXPECT_TRUE(image.grey);
+    EXPECT_TRUE(image.Grey());
     EXPECT_FALSE(image.raycastTarget);
     EXPECT_FALSE(button->GetButton()->interactable);
     // The label is not the button's own graphic.
-    EXPECT_FALSE(button->Find("Label")->GetText()->grey);
+    EXPECT_FALSE(button->Find("Label")->GetText()->Grey());
     Click();
     EXPECT_EQ(clicks, 0);
 
     CompEx::SetEnable(*button, true);
     EXPECT_TRUE(image.hasGreyEffect);
-    EXPECT_FALSE(image.grey);
+    EXPECT_FALSE(image.Grey());
     EXPECT_TRUE(image.raycastTarget);
     EXPECT_TRUE(button->GetButton()->interactable);
     Click();
@@ -102,10 +104,10 @@ TEST_F(PanelFixture, APanelGreysOnlyItsGreyableGraphicsAndStopsAllTouches) {
     CompEx::SetEnable(*button, true);  // gives the button's image its effect
     button->Find("Label")->SetActive(false);
     CompEx::SetPanelEnable(*panel, false);
-    EXPECT_TRUE(button->GetSprite()->grey);
-    EXPECT_FALSE(panel->GetSprite()->grey);
+    EXPECT_TRUE(button->GetSprite()->Grey());
+    EXPECT_FALSE(panel->GetSprite()->Grey());
     const Text& label = *button->Find("Label")->GetText();
-    EXPECT_FALSE(label.grey);
+    EXPECT_FALSE(label.Grey());
     for (bool takes : {panel->GetSprite()->raycastTarget, button->GetSprite()->raycastTarget, label.raycastTarget})
         EXPECT_FALSE(takes);
     EXPECT_TRUE(button->GetButton()->interactable);
@@ -113,7 +115,7 @@ TEST_F(PanelFixture, APanelGreysOnlyItsGreyableGraphicsAndStopsAllTouches) {
     EXPECT_EQ(clicks, 0);
 
     CompEx::SetPanelEnable(*panel, true);
-    EXPECT_FALSE(button->GetSprite()->grey);
+    EXPECT_FALSE(button->GetSprite()->Grey());
     EXPECT_TRUE(label.raycastTarget);
     Click();
     EXPECT_EQ(clicks, 1);

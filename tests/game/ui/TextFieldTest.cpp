@@ -15,7 +15,7 @@ namespace {
 struct FieldRig {
     FieldRig() {
         fieldNode.SetSize({700, 120});
-        fieldNode.AddChild("Text").AddText().fontSize = 40;
+        fieldNode.AddChild("Text").AddText().SetFontSize(40);
         fieldNode.AddChild("Placeholder");
     }
     void Tap() {
@@ -23,7 +23,7 @@ struct FieldRig {
     }
     // One frame of typed input at `time`.
     void Frame(double time = 0) { input.BeginFrame(time); }
-    const std::string& Shown() { return fieldNode.Find("Text")->GetText()->text; }
+    const std::string& Shown() { return fieldNode.Find("Text")->GetText()->String(); }
 
     TextInput input;
     Node fieldNode{"Field"};
@@ -173,7 +173,7 @@ TEST(TextField, TypedMarkupIsShownAsText) {
         r.input.Type(typed);
         r.Frame(0.1);
         EXPECT_EQ(field.GetText(), typed);
-        const Rgba base = r.fieldNode.Find("Text")->GetText()->color;
+        const Rgba base = r.fieldNode.Find("Text")->GetText()->Color();
         EXPECT_EQ(TextRenderer::ParseMarkup(r.Shown(), base), (std::vector<TextLine>{{{typed + "|", base}}}))
             << r.Shown();
         r.Frame(0.6);  // the hidden half of the blink is still the field's own markup
