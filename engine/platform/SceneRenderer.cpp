@@ -68,6 +68,7 @@ struct Drawn {
     std::vector<DrawOp> ops;
     // The images they draw, alive while they are shown.
     std::array<std::shared_ptr<const TargetImage>, 3> images;
+    // What they were made for, which debug builds check kept calls against.
     const Node* node = nullptr;
     Context ctx;
 };
@@ -211,11 +212,14 @@ private:
         }
         CheckKept(tree, root, space);
         // Stable, so nodes of one order keep their tree order.
-        _sorted = tree.now;
+        const std::vector<Placed>* inOrder = &tree.now;
         auto byOrder = [](const Placed& a, const Placed& b) { return a.order < b.order; };
-        if (!std::is_sorted(_sorted.begin(), _sorted.end(), byOrder))
+        if (!std::is_sorted(tree.now.begin(), tree.now.end(), byOrder)) {
+            _sorted = tree.now;
             std::stable_sort(_sorted.begin(), _sorted.end(), byOrder);
-        for (const Placed& p : _sorted)
+            inOrder = &_sorted;
+        }
+        for (const Placed& p : *inOrder)
             for (uint32_t i = 0; i < p.count; ++i) _ops.push_back(p.ops + i);
     }
 
