@@ -5,6 +5,7 @@
 #include "engine/platform/DrawTarget.h"
 #include "engine/platform/FaceBaking.h"
 #include "engine/platform/ImagePlacement.h"
+#include "engine/platform/KeptCalls.h"
 #include "engine/platform/SceneCaches.h"
 #include "engine/platform/TextRenderer.h"
 #include "engine/scene/Camera.h"
@@ -16,7 +17,6 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <deque>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -48,56 +48,6 @@ using Calls = std::vector<const DrawOp*>;
 struct Asked {
     uint64_t last;
     int frames;
-};
-
-// Where a node draws: what its calls were made for besides its own fields.
-struct Context {
-    Affine world;
-    float alpha;
-    std::pair<int, int> order;     // (has a sorting order, the order)
-    std::optional<SDL_Rect> clip;  // screen pixels, inside scroll views
-};
-
-bool SameContext(const Context& a, const Context& b) {
-    return a.world == b.world && a.alpha == b.alpha && a.order == b.order && SameClip(a.clip, b.clip);
-}
-
-// A drawn node's calls. They stay where they are while frames keep them, so a kept call is the same object
-// from frame to frame.
-struct Drawn {
-    std::vector<DrawOp> ops;
-    // The images they draw, alive while they are shown.
-    std::array<std::shared_ptr<const TargetImage>, 3> images;
-    // What they were made for, which debug builds check kept calls against.
-    const Node* node = nullptr;
-    Context ctx;
-};
-
-// A drawn node in a frame's list: all a kept one is read for.
-struct Placed {
-    uint32_t drawn;  // its place in the pool
-    uint32_t count;
-    const DrawOp* ops;
-    uint64_t nodeId;
-    std::pair<int, int> order;
-};
-
-// A walked node, with where its subtree's drawn nodes lay in the last frame relative to its parent's, and
-// its children that were walked or kept, in order.
-struct Entry {
-    uint64_t id = 0;
-    Context ctx;
-    uint32_t offset = 0, count = 0;
-    std::vector<Entry> children;
-};
-
-struct Tree {
-    std::deque<Drawn> pool;
-    std::vector<uint32_t> spare;    // free places in the pool
-    std::vector<Placed> now, last;  // the drawn nodes of this frame and the last, in tree order
-    std::vector<char> carried;      // by place in `last`: kept in this frame
-    std::optional<Entry> root;
-    std::optional<Space> space;
 };
 
 // One image to draw: a frame (or a plain colour without one), its size, tint and fill.
@@ -134,8 +84,8 @@ public:
         _lastEpoch = std::exchange(_epoch, Node::EndEpoch());
         _rebuild = _rebuild || _outW != _lastScreen.w || _outH != _lastScreen.h;
         _ops.clear();
-        WalkTree(_worldTree, worldRoot, {cam.WorldToScreenPoint({0, 0, 0}).XY(), cam.PixelsPerUnit(), false});
-        WalkTree(_uiTree, uiRoot, {ui.CanvasToScreenPoint({0, 0, 0}).XY(), ui.Scale(), true});
+        WalkTree(_worldCalls, worldRoot, {cam.WorldToScreenPoint({0, 0, 0}).XY(), cam.PixelsPerUnit(), false});
+        WalkTree(_uiCalls, uiRoot, {ui.CanvasToScreenPoint({0, 0, 0}).XY(), ui.Scale(), true});
         _rebuild = false;
 
         SDL_Color background{ToByte(clear.r), ToByte(clear.g), ToByte(clear.b), ToByte(clear.a)};
@@ -167,8 +117,8 @@ public:
             _lastBackground = background;
         }
         std::swap(_ops, _lastOps);
-        EndFrame(_worldTree);
-        EndFrame(_uiTree);
+        _worldCalls.EndFrame();
+        _uiCalls.EndFrame();
         for (Texture* t : _spent) t->ReleasePixels();
         _spent.clear();
         _sources.Sweep(_frame);
@@ -194,195 +144,16 @@ public:
     }
 
 private:
-    // A tree's calls, kept from one frame to the next. A subtree that nothing has stamped since the last frame
-    // (see Node::ChangedAt) and that is placed as it was is not walked: its drawn nodes and their calls are
-    // taken as they were. In a walked subtree, a node keeps its calls while its own drawing is unstamped
-    // (Node::DrawnAt) and it is placed as it was.
-    void WalkTree(Tree& tree, const Node& root, const Space& space) {
-        _tree = &tree;
-        bool sameSpace = tree.space && tree.space->origin == space.origin && tree.space->scale == space.scale;
-        std::optional<Entry> last = std::move(tree.root);
-        tree.root.reset();
-        if (!sameSpace || _rebuild || (last && last->id != root.Id())) last.reset();
-        tree.space = space;
-        tree.carried.assign(tree.last.size(), 0);
-        if (root.ActiveInHierarchy()) {
-            Context ctx{root.WorldMatrix(), root.EffectiveAlpha(), OrderOf(root, {0, 0}), std::nullopt};
-            tree.root = Walk(root, ctx, last ? &*last : nullptr, 0, space);
-        }
-        CheckKept(tree, root, space);
-        // Stable, so nodes of one order keep their tree order.
-        const std::vector<Placed>* inOrder = &tree.now;
-        auto byOrder = [](const Placed& a, const Placed& b) { return a.order < b.order; };
-        if (!std::is_sorted(tree.now.begin(), tree.now.end(), byOrder)) {
-            _sorted = tree.now;
-            std::stable_sort(_sorted.begin(), _sorted.end(), byOrder);
-            inOrder = &_sorted;
-        }
-        for (const Placed& p : *inOrder)
-            for (uint32_t i = 0; i < p.count; ++i) _ops.push_back(p.ops + i);
-    }
-
-    // After the frame is drawn: the last frame's drawn nodes that this one did not keep are let go.
-    static void EndFrame(Tree& tree) {
-        for (size_t i = 0; i < tree.last.size(); ++i) {
-            if (tree.carried[i]) continue;
-            Drawn& d = tree.pool[tree.last[i].drawn];
-            d.ops.clear();
-            d.images = {};
-            tree.spare.push_back(tree.last[i].drawn);
-        }
-        std::swap(tree.now, tree.last);
-        tree.now.clear();
-    }
-
-    static std::pair<int, int> OrderOf(const Node& node, std::pair<int, int> inherited) {
-        return node.SortingOrder() ? std::pair{1, *node.SortingOrder()} : inherited;
-    }
-
-    // Where a child draws under its parent; none when it is switched off or scrolled out of sight.
-    static std::optional<Context> ChildContext(const Node& parent, const Context& ctx, const Node* content,
-                                               const Node& child, const Space& space) {
-        if (!child.ActiveSelf()) return std::nullopt;
-        std::optional<SDL_Rect> clip = ctx.clip;
-        if (&child == content) {
-            SDL_Rect view = ScreenRect(parent, ctx.world, space), inside;
-            if (ctx.clip && !SDL_IntersectRect(&view, &*ctx.clip, &inside)) return std::nullopt;
-            if (!ctx.clip) inside = view;
-            if (inside.w <= 0 || inside.h <= 0) return std::nullopt;
-            clip = inside;
-        }
-        const CanvasGroup* group = child.GetCanvasGroup();
-        return Context{ctx.world * child.LocalMatrix(), group ? ctx.alpha * group->Alpha() : ctx.alpha,
-                       OrderOf(child, ctx.order), clip};
-    }
-
-    static bool Draws(const Node& node) { return node.GetSprite() || node.GetFilledImage() || node.GetText(); }
-
-    // The last frame's entry of a child, looked for from where the last one was found: children mostly keep
-    // their order.
-    static Entry* FindChild(Entry& last, uint64_t id, size_t& from) {
-        size_t n = last.children.size();
-        for (size_t k = 0; k < n; ++k) {
-            size_t at = (from + k) % n;
-            if (last.children[at].id != id) continue;
-            from = at + 1;
-            return &last.children[at];
-        }
-        return nullptr;
-    }
-
-    // `last`: the node's entry of the last frame, whose drawn nodes lay there from `lastBegin`; none when
-    // it was not walked or kept then.
-    Entry Walk(const Node& node, const Context& ctx, Entry* last, uint32_t lastBegin, const Space& space) {
-        Tree& tree = *_tree;
-        bool same = last && SameContext(last->ctx, ctx);
-        if (same && node.ChangedAt() <= _lastEpoch) {
-            Carry(lastBegin, last->count);
-            return std::move(*last);
-        }
-        Entry entry{node.Id(), ctx, 0, 0, {}};
-        auto begin = static_cast<uint32_t>(tree.now.size());
-        if (ctx.alpha > 0.f) {
-            if (Draws(node)) {
-                bool kept = same && node.DrawnAt() <= _lastEpoch && last->count > 0 &&
-                            tree.last[lastBegin].nodeId == node.Id();
-                if (kept) {
-                    Carry(lastBegin, 1);
-                } else {
-                    Build(node, ctx, space);
-                }
-            }
-            const Node* content = node.GetScrollView() ? node.Find("Content") : nullptr;
-            // The children lie apart in memory: asking for all of them at once overlaps the misses that reading
-            // them one after the other would wait for in turn.
-            for (const auto& child : node.Children()) __builtin_prefetch(child.get());
-            entry.children.reserve(node.ChildCount());
-            // Placed as before, with its own size and pivot: an unstamped child that was drawn under it in the
-            // last frame is placed as it was, and taken whole without being read further.
-            bool steady = same && node.DrawnAt() <= _lastEpoch;
-            size_t from = 0;
-            for (const auto& child : node.Children()) {
-                auto childBegin = static_cast<uint32_t>(tree.now.size());
-                if (steady && child->ChangedAt() <= _lastEpoch) {
-                    if (Entry* kept = FindChild(*last, child->Id(), from)) {
-                        Carry(lastBegin + kept->offset, kept->count);
-                        Entry& moved = entry.children.emplace_back(std::move(*kept));
-                        moved.offset = childBegin - begin;
-                        continue;
-                    }
-                }
-                std::optional<Context> childCtx = ChildContext(node, ctx, content, *child, space);
-                if (!childCtx) continue;
-                Entry* childLast = last ? FindChild(*last, child->Id(), from) : nullptr;
-                Entry& walked = entry.children.emplace_back(
-                    Walk(*child, *childCtx, childLast, childLast ? lastBegin + childLast->offset : 0, space));
-                walked.offset = childBegin - begin;
-            }
-        }
-        entry.count = static_cast<uint32_t>(tree.now.size()) - begin;
-        return entry;
-    }
-
-    // Takes drawn nodes of the last frame into this one as they are.
-    void Carry(uint32_t lastBegin, uint32_t count) {
-        Tree& tree = *_tree;
-        tree.now.insert(tree.now.end(), tree.last.begin() + lastBegin, tree.last.begin() + lastBegin + count);
-        std::fill_n(tree.carried.begin() + lastBegin, count, 1);
-    }
-
-    // Makes a drawn node's calls. Calls made from an image that only passes through (a face not kept yet,
-    // a text raster of a near size) are made again in the next frame.
-    void Build(const Node& node, const Context& ctx, const Space& space) {
-        Tree& tree = *_tree;
-        uint32_t i;
-        if (tree.spare.empty()) {
-            i = static_cast<uint32_t>(tree.pool.size());
-            tree.pool.emplace_back();
-        } else {
-            i = tree.spare.back();
-            tree.spare.pop_back();
-        }
-        Drawn& d = tree.pool[i];
-        d.node = &node;
-        d.ctx = ctx;
-        _building = &d;
-        _final = true;
-        _clip = ctx.clip;
-        DrawNode(node, ctx, space);
-        if (!_final) node.DrawAgain();
-        _building = nullptr;
-        tree.now.push_back({i, static_cast<uint32_t>(d.ops.size()), d.ops.data(), node.Id(), ctx.order});
-    }
-
-    // Where drawing is checked, every kept node is compared with what a walk of the whole tree finds:
-    // a write that was not stamped would otherwise leave a stale picture behind.
-    void CheckKept(const Tree& tree, const Node& root, const Space& space) const {
-#ifndef NDEBUG
-        std::vector<std::pair<const Node*, Context>> expected;
-        auto visit = [&](auto& self, const Node& node, const Context& ctx) -> void {
-            if (ctx.alpha <= 0.f) return;
-            if (Draws(node)) expected.emplace_back(&node, ctx);
-            const Node* content = node.GetScrollView() ? node.Find("Content") : nullptr;
-            for (const auto& child : node.Children())
-                if (std::optional<Context> c = ChildContext(node, ctx, content, *child, space)) self(self, *child, *c);
+    void WalkTree(KeptCalls& calls, const Node& root, const Space& space) {
+        KeptCalls::Build build = [this, &space](const Node& node, const Context& ctx, Drawn& drawn) {
+            _building = &drawn;
+            _final = true;
+            _clip = ctx.clip;
+            DrawNode(node, ctx, space);
+            _building = nullptr;
+            return _final;
         };
-        if (root.ActiveInHierarchy())
-            visit(visit, root, {root.WorldMatrix(), root.EffectiveAlpha(), OrderOf(root, {0, 0}), {}});
-        bool same = expected.size() == tree.now.size();
-        for (size_t i = 0; same && i < expected.size(); ++i) {
-            const Drawn& d = tree.pool[tree.now[i].drawn];
-            const Node& n = *expected[i].first;
-            same = d.node == &n && tree.now[i].nodeId == n.Id() && SameContext(d.ctx, expected[i].second);
-            if (!same) Log::Error("drawing kept node \"{}\" stale", n.Name());
-        }
-        if (!same) {
-            Log::Error("drawing kept {} nodes where the tree draws {}", tree.now.size(), expected.size());
-            std::abort();
-        }
-#else
-        (void)tree, (void)root, (void)space;
-#endif
+        calls.Walk(root, space, _lastEpoch, _rebuild, build, _ops);
     }
 
     // Every pixel a changed call covered last frame or covers now. The two frames' calls are lined up in
@@ -985,14 +756,12 @@ private:
     std::unordered_map<FaceKey, Asked, FaceKeyHash> _faceRequests;
     std::unordered_map<TextKey, Asked, TextKeyHash> _textRequests;
     std::unordered_set<uint64_t> _failedUploads;
-    Tree _worldTree, _uiTree;
-    Tree* _tree = nullptr;          // the one being walked
+    KeptCalls _worldCalls, _uiCalls;
     Drawn* _building = nullptr;     // the node whose calls are being made
     bool _final = true;             // whether they are made from kept images only
     std::optional<SDL_Rect> _clip;  // of the node being turned into calls
     uint64_t _epoch = 0, _lastEpoch = 0;  // the scene epochs this frame and the last one ended
     bool _rebuild = false;                // every tree is walked whole this frame
-    std::vector<Placed> _sorted;
     Calls _ops, _lastOps;  // this frame's calls in drawing order, and the last frame's
     std::vector<SDL_Rect> _occluders;
     std::vector<Texture*> _spent;  // pictures drawn this frame whose decoded pixels can go
