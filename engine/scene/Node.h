@@ -95,9 +95,9 @@ public:
     const std::optional<int>& SortingOrder() const { return _sortingOrder; }
     void SetSortingOrder(std::optional<int> order) { Stamp(_sortingOrder, order); }
 
-    // The epoch of the last change to the transform, sorting order, activity or children of this node or of
-    // any node below it (its components are not stamped). Drawing begins a new epoch each time it reads the
-    // trees, so a subtree stamped no later than that reading is as it was then.
+    // The epoch of the last change to how this node or any node below it draws: a transform, sorting order,
+    // activity, child or drawn component. Drawing ends an epoch each time it reads the trees, so a subtree
+    // stamped no later than that reading is as it was then.
     uint64_t ChangedAt() const { return _changedAt; }
     // The epoch of the last change to what this node draws itself: its drawn components, size or pivot.
     uint64_t DrawnAt() const { return _drawnAt; }
