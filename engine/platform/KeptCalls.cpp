@@ -37,11 +37,11 @@ bool Draws(const Node& node) { return node.GetSprite() || node.GetFilledImage() 
 
 const Node* ScrollContent(const Node& node) { return node.GetScrollView() ? node.Find("Content") : nullptr; }
 
-}  // namespace
-
 bool SameContext(const Context& a, const Context& b) {
     return a.world == b.world && a.alpha == b.alpha && a.order == b.order && SameClip(a.clip, b.clip);
 }
+
+}  // namespace
 
 void KeptCalls::Walk(const Node& root, const Space& space, uint64_t lastEpoch, bool fresh, const Build& build,
                      std::vector<const DrawOp*>& calls) {

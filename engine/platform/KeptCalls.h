@@ -30,8 +30,6 @@ struct Context {
     std::optional<SDL_Rect> clip;  // screen pixels, inside scroll views
 };
 
-bool SameContext(const Context& a, const Context& b);
-
 // A drawn node's calls, and the images they draw, held while they are shown.
 struct Drawn {
     std::vector<DrawOp> ops;
