@@ -55,7 +55,6 @@ SliceBorder ToBorder(const json& j) {
 }
 
 // A "grey" member gives the graphic its grey-scale effect, switched on or off by the value.
-template <class Graphic>
 void ApplyGraphic(Graphic& g, const json& s) {
     if (s.contains("grey")) {
         g.hasGreyEffect = true;

@@ -147,7 +147,8 @@ public:
     void Sweep(uint64_t frame) {
         for (bool lasting : {false, true}) {
             uint64_t idle = lasting ? kSmallIdleFrames : kIdleFrames;
-            while (!_byUse[lasting].empty() && Oldest(lasting).lastUsed + idle < frame) DropOrKeepOldest(lasting, frame);
+            while (!_byUse[lasting].empty() && Oldest(lasting).lastUsed + idle < frame)
+                DropOrKeepOldest(lasting, frame);
         }
         while (_bytes > _budget) {
             bool lasting = _byUse[false].empty() ||

@@ -566,9 +566,9 @@ private:
         int outline = 0;
         if (t.Outline() > 0) outline = std::max(1, static_cast<int>(std::lround(t.Outline() * ay / scaleY)));
 
-        TextKey key{t.String(),  px,      PackRgba({t.Color().r, t.Color().g, t.Color().b, 1}),
-                    t.Bold(),  outline, PackRgba(t.OutlineColor()),
-                    t.Align(), t.Grey()};
+        TextKey key{t.String(), px,        PackRgba({t.Color().r, t.Color().g, t.Color().b, 1}),
+                    t.Bold(),   outline,   PackRgba(t.OutlineColor()),
+                    t.Align(),  t.Grey()};
         Tex texture = TextTexture(key, t.Outline() * ay / scaleY / static_cast<float>(px));
         if (!texture) return;
         if (key.pixelSize != px) {

@@ -33,6 +33,8 @@ public:
 
     const Rgba& Color() const { return _color; }
     void SetColor(const Rgba& c) { Set(_color, c); }
+    // The colour's opacity alone, as fades set it.
+    void SetAlpha(float alpha) { SetColor({_color.r, _color.g, _color.b, alpha}); }
     // Drawn desaturated. `hasGreyEffect` marks a graphic whose grey follows its panel being switched on and off.
     bool Grey() const { return _grey; }
     void SetGrey(bool grey) { Set(_grey, grey); }

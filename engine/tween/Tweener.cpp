@@ -44,11 +44,7 @@ float GetGraphicAlpha(const Node& n) {
     return g ? g->Color().a : 0.f;
 }
 void SetGraphicAlpha(Node& n, const float& v) {
-    if (Graphic* g = GraphicOf(n)) {
-        Rgba c = g->Color();
-        c.a = v;
-        g->SetColor(c);
-    }
+    if (Graphic* g = GraphicOf(n)) g->SetAlpha(v);
 }
 Rgba GetGraphicColor(const Node& n) {
     const Graphic* g = GraphicOf(n);

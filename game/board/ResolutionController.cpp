@@ -81,9 +81,7 @@ void ResolutionController::SetTheme(int id, bool isNeedAnim) {
         Node& holder = _curBkg ? *_curBkg : *_bkg1;
         Sprite& sprite = *holder.GetSprite();
         sprite.SetFrame(picture);
-        Rgba shown = sprite.Color();
-        shown.a = 1.f;
-        sprite.SetColor(shown);
+        sprite.SetAlpha(1.f);
         holder.SetActive(true);
         Cover(holder);
         _curBkg = &holder;
@@ -95,9 +93,7 @@ void ResolutionController::SetTheme(int id, bool isNeedAnim) {
     Node& outgoing = *_curBkg;
     Sprite& sprite = *incoming.GetSprite();
     sprite.SetFrame(picture);
-    Rgba hidden = sprite.Color();
-    hidden.a = 0.f;
-    sprite.SetColor(hidden);
+    sprite.SetAlpha(0.f);
     incoming.SetActive(true);
     Cover(incoming);
     _fadeIn = _tweener.FadeGraphic(incoming, 1.f, kFadeSeconds).SetEase(Ease::Linear);

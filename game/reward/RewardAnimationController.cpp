@@ -112,9 +112,7 @@ void RewardAnimationController::RunCoin(EffCoinPrefab& coin, int index, Vec2 tar
                                         std::shared_ptr<const Flight> flight) {
     Node& node = *coin.GetNode();
     Node& icon = *coin.Icon();
-    Rgba hidden = icon.GetSprite()->Color();
-    hidden.a = 0;
-    icon.GetSprite()->SetColor(hidden);
+    icon.GetSprite()->SetAlpha(0);
     NodeHandle handle = node.Handle();
     EffCoinPrefab* prefab = &coin;
 

@@ -10,7 +10,6 @@
 namespace pm {
 namespace {
 
-template <class Graphic>
 void SwitchGraphic(Graphic* g, bool enable) {
     if (!g) return;
     if (g->hasGreyEffect) g->SetGrey(!enable);
@@ -22,12 +21,6 @@ void SwitchTree(Node& node, bool enable) {
     SwitchGraphic(node.GetFilledImage(), enable);
     SwitchGraphic(node.GetText(), enable);
     for (const auto& child : node.Children()) SwitchTree(*child, enable);
-}
-
-void SetColorAlpha(Graphic& g, float alpha) {
-    Rgba c = g.Color();
-    c.a = alpha;
-    g.SetColor(c);
 }
 
 // Bytes of the UTF-8 character starting with this byte.
@@ -56,9 +49,9 @@ void CompEx::SetEnable(Node& button, bool isEnable) {
 
 void CompEx::SetPanelEnable(Node& panel, bool enable) { SwitchTree(panel, enable); }
 
-void CompEx::SetAlpha(Sprite& sprite, float alpha) { SetColorAlpha(sprite, alpha); }
-void CompEx::SetAlpha(FilledImage& image, float alpha) { SetColorAlpha(image, alpha); }
-void CompEx::SetAlpha(Text& text, float alpha) { SetColorAlpha(text, alpha); }
+void CompEx::SetAlpha(Sprite& sprite, float alpha) { sprite.SetAlpha(alpha); }
+void CompEx::SetAlpha(FilledImage& image, float alpha) { image.SetAlpha(alpha); }
+void CompEx::SetAlpha(Text& text, float alpha) { text.SetAlpha(alpha); }
 
 void CompEx::SetRiceText(Text& text, std::string_view riceInfo, std::string_view riceFontName) {
     std::string out;
